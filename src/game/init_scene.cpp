@@ -1,0 +1,52 @@
+#include <GL/glut.h>
+
+#include "game/game.h"
+#include "scene/scene.h"
+
+// On Windows the toolkit's header routes glutInit and glutCreateWindow to
+// entry points that also receive the C library's exit, so that the toolkit
+// ends the process through the program's own run-time library. That routing
+// must stay on.
+#if defined(_WIN32) && defined(GLUT_DISABLE_ATEXIT_HACK)
+#error "the toolkit must receive the program's exit routine on Windows"
+#endif
+
+namespace {
+
+constexpr int kWindowSize = 600;
+constexpr char kWindowTitle[] = "Qx";
+
+constexpr double kFieldOfView = 60.0;  // degrees, vertical
+constexpr double kAspect = 1.0;
+constexpr double kNearPlane = 1.0;
+constexpr double kFarPlane = 1000.0;
+
+}  // namespace
+
+int initScene(int argc, char** argv) {
+    setInitialState();
+
+    // The window's settings come before the toolkit's initialisation, so
+    // that a size or position on the command line overrides them.
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(kWindowSize, kWindowSize);
+    glutInitWindowPosition(0, 0);
+    glutInit(&argc, argv);
+    glutCreateWindow(kWindowTitle);
+
+    glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
+    glViewport(0, 0, kWindowSize, kWindowSize);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(kFieldOfView, kAspect, kNearPlane, kFarPlane);
+
+    glShadeModel(GL_SMOOTH);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    // Clockwise polygons are front faces and front faces are culled: only
+    // what runs counter-clockwise on screen is drawn.
+    glFrontFace(GL_CW);
+    glCullFace(GL_FRONT);
+    return 0;
+}

@@ -1,0 +1,94 @@
+#include "game/rules.h"
+
+#include <cmath>
+
+namespace {
+
+// Height at or below which the floor holds the ball, and where it puts it.
+constexpr float kFloorLimit = 0.5f;
+constexpr float kRestHeight = 0.6f;
+
+// The board's line along the floor, and its half size: a ball within one
+// unit of the board's centre both sideways and in height is a hit.
+constexpr float kBoardLine = 50.0f;
+constexpr double kBoardHalfSize = 1.0;
+
+constexpr std::uint32_t kJumpInterval = 100;
+
+// Where a board that would reach the edge of its range is put instead. A
+// board at the sideways edge goes to the opposite side; one at the height
+// edge keeps its side.
+constexpr float kClampedPlace = 0.9f;
+
+bool within(float value, double centre) {
+    return centre - kBoardHalfSize <= value && value <= centre + kBoardHalfSize;
+}
+
+void scoreHit(Ball& ball, Target& target) {
+    for (Vertex& corner : target.corners) {
+        corner.r = corner.g = corner.b = corner.a = 1.0f;
+    }
+    ball.inFlight = false;
+}
+
+void returnToOrigin(Ball& ball) {
+    ball.acceleration.y = 0.0f;
+    ball.velocity.y = 0.0f;
+    ball.body.x = ball.body.y = ball.body.z = 0.0f;
+}
+
+}  // namespace
+
+void applyFloorLimit(Ball& ball) {
+    if (!(ball.body.z > kFloorLimit)) {
+        ball.body.z = kRestHeight;
+    }
+}
+
+Shot resolveBoardLine(Ball& ball, Target& target) {
+    if (!(ball.body.y > kBoardLine)) {
+        return Shot::NotPast;
+    }
+    if (within(ball.body.x, target.origin.x) && within(ball.body.z, target.origin.z)) {
+        scoreHit(ball, target);
+        return Shot::Hit;
+    }
+    returnToOrigin(ball);
+    return Shot::Miss;
+}
+
+bool isJumpTick(std::uint32_t tick) {
+    return tick % kJumpInterval == 0;
+}
+
+BoardPlace boardPlaceAt(std::uint32_t tick) {
+    const double n = static_cast<double>(tick);
+    const double s = std::sin(n);
+    const double c = std::cos(n);
+    BoardPlace place{static_cast<float>(s), static_cast<float>(c)};
+
+    // The height clamp looks at the cosine before rounding, so a cosine just
+    // below 1 that rounds to 1.0 keeps the board at 1.0.
+    if (c >= 1.0) {
+        place.z = kClampedPlace;
+    } else if (place.z <= -1.0f) {
+        place.z = -kClampedPlace;
+    }
+    if (place.x <= -1.0f) {
+        place.x = kClampedPlace;
+    } else if (place.x >= 1.0f) {
+        place.x = -kClampedPlace;
+    }
+    return place;
+}
+
+void applyTickRules(Ball& ball, Target& target, std::uint32_t& tickCount) {
+    applyFloorLimit(ball);
+    resolveBoardLine(ball, target);
+    ++tickCount;
+    if (isJumpTick(tickCount)) {
+        const BoardPlace place = boardPlaceAt(tickCount);
+        target.origin.x = place.x;
+        target.origin.z = place.z;
+    }
+}

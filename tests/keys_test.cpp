@@ -1,0 +1,107 @@
+// What each key does to the ball.
+#include "controls/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/rules.h"
+#include "scene/motion.h"
+
+namespace {
+
+float oneStepAbove(float value) {
+    return std::nextafter(value, 2.0f * std::fabs(value) + 1.0f);
+}
+
+Ball restingBall() {
+    Ball ball = initialBall();
+    applyFloorLimit(ball);  // as after the first tick: height 0.6
+    return ball;
+}
+
+void press(Ball& ball, int key, int times) {
+    for (int i = 0; i < times; ++i) {
+        applySpecialKey(ball, key);
+    }
+}
+
+TEST(ArrowKeys, StepInDoubleAndStoreInSingle) {
+    struct Case {
+        const char* what;
+        int key;
+        int presses;
+        float x, z;  // expected from (0, 0.6)
+    };
+    const Case cases[] = {
+        {"ten Rights end one step above 1", kRightKey, 10, oneStepAbove(1.0f), 0.6f},
+        {"ten Lefts end one step below -1", kLeftKey, 10, -oneStepAbove(1.0f), 0.6f},
+        {"seven Rights end one step above 0.7", kRightKey, 7, oneStepAbove(0.7f), 0.6f},
+        {"Down raises to one step above 0.7", kDownKey, 1, 0.0f, oneStepAbove(0.7f)},
+        {"Up lowers to exactly 0.5", kUpKey, 1, 0.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        Ball ball = restingBall();
+        press(ball, c.key, c.presses);
+        EXPECT_EQ(ball.body.x, c.x) << c.what;
+        EXPECT_EQ(ball.body.z, c.z) << c.what;
+    }
+}
+
+TEST(ArrowKeys, NinePressesRightStayInsideABoardAtZero) {
+    Ball ball = restingBall();
+    press(ball, kRightKey, 9);
+    EXPECT_NEAR(ball.body.x, 0.9000001f, 1e-7f);
+    EXPECT_LE(ball.body.x, 1.0f);
+}
+
+TEST(ArrowKeys, UpAtRestIsUndoneByTheNextTicksFloorLimit) {
+    Ball ball = restingBall();
+    applySpecialKey(ball, kUpKey);
+    applyFloorLimit(ball);
+    EXPECT_EQ(ball.body.z, 0.6f);
+}
+
+TEST(Keys, SpaceLaunchesOnceAndLeavesTheVelocityAlone) {
+    Ball ball = restingBall();
+    ball.velocity.y = 0.25f;
+    applyKey(ball, kSpaceKey);
+    EXPECT_EQ(ball.acceleration.y, 0.001f);
+    applyKey(ball, kSpaceKey);
+    EXPECT_EQ(ball.acceleration.y, 0.001f);
+    EXPECT_EQ(ball.velocity.y, 0.25f);
+}
+
+TEST(Keys, OtherKeysDoNothing) {
+    const unsigned char otherKeys[] = {0, 13, 'a', 'Q', 255};
+    for (const unsigned char key : otherKeys) {
+        Ball ball = restingBall();
+        applyKey(ball, key);
+        EXPECT_EQ(ball.acceleration.y, 0.0f) << int{key};
+        EXPECT_FALSE(isQuitKey(key)) << int{key};
+    }
+    EXPECT_TRUE(isQuitKey(kEscapeKey));
+    EXPECT_FALSE(isQuitKey(kSpaceKey));
+
+    for (const int key : {1, 12, 99, 104, 108, -1}) {  // F1, F12, page up, home...
+        Ball ball = restingBall();
+        applySpecialKey(ball, key);
+        EXPECT_EQ(ball.body.x, 0.0f) << key;
+        EXPECT_EQ(ball.body.z, 0.6f) << key;
+    }
+}
+
+TEST(Keys, AfterAHitSpaceMovesNothingButArrowsMoveTheHiddenBall) {
+    Ball ball = restingBall();
+    ball.inFlight = false;
+    applyKey(ball, kSpaceKey);
+    stepBall(ball);
+    EXPECT_EQ(ball.acceleration.y, 0.001f);
+    EXPECT_EQ(ball.body.y, 1.0f);
+
+    applySpecialKey(ball, kRightKey);
+    EXPECT_NEAR(ball.body.x, 0.1f, 1e-7f);
+    EXPECT_FALSE(ball.inFlight);
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The frame as Mesa's real OpenGL draws it, in a private X server, read back
+// from the window.
+#include "scene/render.h"
+
+#include <gtest/gtest.h>
+
+#include "game/game.h"
+#include "scene/scene.h"
+#include "support/gl_frame.h"
+#include "support/x_server.h"
+
+namespace {
+
+using testing_support::boundsOf;
+using testing_support::Box;
+using testing_support::Frame;
+using testing_support::isBackgroundGrey;
+using testing_support::isBoardGreen;
+using testing_support::isWhite;
+using testing_support::Rgb;
+
+constexpr int kSize = 600;
+
+class RenderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        testing_support::sharedXServer();
+        static bool windowOpen = false;
+        if (!windowOpen) {
+            char name[] = "qx";
+            char* argv[] = {name, nullptr};
+            initScene(1, argv);
+            ASSERT_TRUE(testing_support::waitUntilWindowShown());
+            windowOpen = true;
+        }
+    }
+
+    void SetUp() override {
+        setInitialState();
+        ball.inFlight = true;
+    }
+
+    static Frame tick() {
+        onTick();
+        return testing_support::readPresentedFrame();
+    }
+};
+
+TEST_F(RenderTest, TheStartFrame) {
+    const Frame frame = tick();
+    frame.save("start_frame.ppm");
+
+    // Grey sky above and beside the far end of the floor.
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{597, 2}, std::pair{100, 60}, std::pair{500, 60}}) {
+        EXPECT_TRUE(isBackgroundGrey(frame.at(x, y))) << x << "," << y;
+    }
+
+    // The board: small, centred, its upper half above the floor's far edge.
+    const Box board = boundsOf(frame, isBoardGreen);
+    ASSERT_FALSE(board.empty());
+    EXPECT_NEAR(board.width(), 21, 2);
+    EXPECT_NEAR(board.centreX(), kSize / 2.0, 1.5);
+    EXPECT_NEAR(board.top, 68, 2);
+    EXPECT_NEAR(board.bottom, 80, 2);
+
+    // The floor: teal at its far end, black towards the viewer.
+    const Rgb far = frame.at(300, 90);
+    EXPECT_GT(far.g, 80);
+    EXPECT_NEAR(far.g, far.b, 3);
+    EXPECT_LT(far.r, 5);
+    const Rgb near = frame.at(300, 595);
+    EXPECT_LT(near.r + near.g + near.b, 60);
+
+    // The ball: a white disc below the window's centre.
+    const Box disc = boundsOf(frame, isWhite);
+    ASSERT_FALSE(disc.empty());
+    EXPECT_NEAR(disc.centreX(), kSize / 2.0, 1.5);
+    EXPECT_NEAR(disc.centreY(), kSize / 2.0 + 64, 2);
+    EXPECT_NEAR(disc.width(), disc.height(), 2);
+    EXPECT_GT(disc.count, 0.9 * 3.14159 * disc.width() * disc.width() / 4);
+}
+
+TEST_F(RenderTest, AfterAHitTheBoardIsWhiteAndTheBallGone) {
+    tick();
+    ball.body.y = 51.0f;  // past the board's line, in front of its centre
+    const Frame frame = tick();
+    frame.save("after_hit.ppm");
+    ASSERT_FALSE(ball.inFlight);
+
+    const Box white = boundsOf(frame, isWhite);
+    ASSERT_FALSE(white.empty());
+    EXPECT_NEAR(white.width(), 21, 2);
+    EXPECT_NEAR(white.top, 68, 2);
+    EXPECT_NEAR(white.bottom, 80, 2);
+    EXPECT_TRUE(boundsOf(frame, isBoardGreen).empty());
+}
+
+TEST_F(RenderTest, ABallOutOfFlightIsNeitherMovedNorDrawn) {
+    ball.inFlight = false;
+    ball.body.z = 0.6f;
+    ball.velocity.y = 0.5f;
+    ball.acceleration.y = 0.001f;
+    renderScene();
+    const Frame frame = testing_support::readPresentedFrame();
+    EXPECT_EQ(ball.body.y, 1.0f);
+    EXPECT_EQ(ball.velocity.y, 0.5f);
+    EXPECT_TRUE(boundsOf(frame, isWhite).empty());
+    EXPECT_FALSE(boundsOf(frame, isBoardGreen).empty());
+}
+
+TEST_F(RenderTest, TheFloorHidesTheLowerHalfOfABallAtTheOrigin) {
+    // Where a miss puts the ball, drawn in the same tick.
+    ball.body.x = ball.body.y = ball.body.z = 0.0f;
+    renderScene();
+    const Box withFloor = boundsOf(testing_support::readPresentedFrame(), isWhite);
+
+    // The same ball with the floor turned away, so that nothing hides it.
+    const Quad floor = floorQuad;
+    floorQuad = Quad{floor[3], floor[2], floor[1], floor[0]};
+    renderScene();
+    const Box whole = boundsOf(testing_support::readPresentedFrame(), isWhite);
+
+    ASSERT_FALSE(withFloor.empty());
+    EXPECT_EQ(withFloor.top, whole.top);
+    EXPECT_LT(withFloor.bottom, whole.bottom - 10);
+    EXPECT_LT(withFloor.count, 0.9 * whole.count);
+}
+
+TEST_F(RenderTest, QuadsThatRunClockwiseOnScreenAreNotDrawn) {
+    const Quad floor = floorQuad;
+    floorQuad = Quad{floor[3], floor[2], floor[1], floor[0]};
+    const auto corners = target.corners;
+    target.corners = {corners[3], corners[2], corners[1], corners[0]};
+    const Frame frame = tick();
+
+    EXPECT_TRUE(boundsOf(frame, isBoardGreen).empty());
+    EXPECT_TRUE(isBackgroundGrey(frame.at(300, 90)));
+    EXPECT_TRUE(isBackgroundGrey(frame.at(100, 550)));
+    EXPECT_FALSE(boundsOf(frame, isWhite).empty());  // the sphere's own faces still are
+}
+
+}  // namespace

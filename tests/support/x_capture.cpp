@@ -1,0 +1,56 @@
+#include "support/x_capture.h"
+
+#include <X11/Xutil.h>
+
+namespace testing_support {
+
+namespace {
+
+// Where a colour channel sits in a pixel, from its mask.
+std::uint8_t channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) {
+        return 0;
+    }
+    int shift = 0;
+    while (((mask >> shift) & 1ul) == 0) {
+        ++shift;
+    }
+    return static_cast<std::uint8_t>((pixel & mask) >> shift);
+}
+
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+}  // namespace
+
+Frame captureWindow(Display* display, Window window) {
+    // A window that has just gone is a normal case for the tests, not an
+    // error that should end them.
+    XSync(display, False);
+    auto* previous = XSetErrorHandler(ignoreErrors);
+    XWindowAttributes attributes{};
+    XImage* image = nullptr;
+    if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable) {
+        image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                          static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (image == nullptr) {
+        return Frame(0, 0);
+    }
+
+    Frame frame(image->width, image->height);
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            frame.at(x, y) = Rgb{channel(pixel, image->red_mask), channel(pixel, image->green_mask),
+                                 channel(pixel, image->blue_mask)};
+        }
+    }
+    XDestroyImage(image);
+    return frame;
+}
+
+}  // namespace testing_support
