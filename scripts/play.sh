@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what the game needs, builds it and starts it. Arguments go to the
+# game, which hands them to the toolkit (for example -display :1).
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+qx_require_packages "${QX_PLAY_PACKAGES[@]}"
+build="$QX_ROOT/build/play"
+cmake -S "$QX_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target qx
+exec "$build/qx" "$@"
