@@ -1,6 +1,9 @@
 // Start-up and the frame tick.
 #pragma once
 
+// The window's width and height, in pixels.
+inline constexpr int kWindowSize = 600;
+
 // Sets the initial state, opens the 600 x 600 window titled "Qx" at (0, 0)
 // and sets the OpenGL state the drawing expects. The command line goes to the
 // toolkit. Returns 0.

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kWindowSize = 600;
 constexpr char kWindowTitle[] = "Qx";
 
 constexpr double kFieldOfView = 60.0;  // degrees, vertical

@@ -1,10 +1,27 @@
 #include <GL/glut.h>
 
+#include <cstdio>
+
 #include "controls/handlers.h"
+#include "game/command_line.h"
 #include "game/game.h"
 
+namespace {
+
+// Exit code for a command line the game cannot start with.
+constexpr int kBadCommandLine = 2;
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    initScene(argc, argv);
+    CommandLine line(argc, argv);
+    if (const auto& value = line.refusedGeometry()) {
+        std::fprintf(stderr, "qx: cannot open a window of geometry \"%s\" (give WIDTHxHEIGHT from 1 to 8192, then +X+Y if you like)\n",
+                     value->c_str());
+        return kBadCommandLine;
+    }
+
+    initScene(line.argc(), line.argv());
     glutDisplayFunc(onTick);
     glutIdleFunc(onTick);
     glutMouseFunc(onMouse);

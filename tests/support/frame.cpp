@@ -16,22 +16,25 @@ void Frame::save(const std::string& path) const {
     std::fclose(file);
 }
 
+void Box::add(int x, int y) {
+    if (empty()) {
+        left = right = x;
+        top = bottom = y;
+    }
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+    ++count;
+}
+
 Box boundsOf(const Frame& frame, const std::function<bool(Rgb)>& matches) {
     Box box;
     for (int y = 0; y < frame.height(); ++y) {
         for (int x = 0; x < frame.width(); ++x) {
-            if (!matches(frame.at(x, y))) {
-                continue;
+            if (matches(frame.at(x, y))) {
+                box.add(x, y);
             }
-            if (box.empty()) {
-                box.left = box.right = x;
-                box.top = box.bottom = y;
-            }
-            box.left = std::min(box.left, x);
-            box.right = std::max(box.right, x);
-            box.top = std::min(box.top, y);
-            box.bottom = std::max(box.bottom, y);
-            ++box.count;
         }
     }
     return box;

@@ -36,6 +36,7 @@ struct Box {
     int count = 0;  // how many pixels matched
 
     bool empty() const { return count == 0; }
+    void add(int x, int y);
     int width() const { return right - left + 1; }
     int height() const { return bottom - top + 1; }
     double centreX() const { return (left + right) / 2.0; }

@@ -1,0 +1,106 @@
+#include "game/command_line.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "game/game.h"
+
+namespace {
+
+constexpr std::string_view kGeometryOption = "-geometry";
+constexpr long kLargestSide = 8192;
+
+bool startsOffset(std::string_view text) {
+    return !text.empty() && (text.front() == '+' || text.front() == '-');
+}
+
+// Takes the digits at the front of `text`, if there are any.
+std::optional<std::string_view> takeDigits(std::string_view& text) {
+    size_t length = 0;
+    while (length < text.size() && std::isdigit(static_cast<unsigned char>(text[length]))) {
+        ++length;
+    }
+    if (length == 0) {
+        return std::nullopt;
+    }
+    const std::string_view digits = text.substr(0, length);
+    text.remove_prefix(length);
+    return digits;
+}
+
+bool isSide(std::string_view digits) {
+    const std::string_view trimmed = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+    return !trimmed.empty() && trimmed.size() <= 4 && std::stol(std::string(trimmed)) <= kLargestSide;
+}
+
+// Takes a {+-}X{+-}Y position from the front of `text`.
+bool takePosition(std::string_view& text) {
+    for (int axis = 0; axis < 2; ++axis) {
+        if (!startsOffset(text)) {
+            return false;
+        }
+        text.remove_prefix(1);
+        if (!takeDigits(text)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+GeometryValue classifyGeometry(std::string_view value) {
+    if (!value.empty() && value.front() == '=') {
+        value.remove_prefix(1);
+    }
+    bool hasSize = false;
+    if (!startsOffset(value)) {
+        const auto width = takeDigits(value);
+        if (value.empty() || (value.front() != 'x' && value.front() != 'X')) {
+            return GeometryValue::Invalid;
+        }
+        value.remove_prefix(1);
+        const auto height = takeDigits(value);
+        if (!width || !height || !isSide(*width) || !isSide(*height)) {
+            return GeometryValue::Invalid;
+        }
+        hasSize = true;
+    }
+    if (!value.empty() && !takePosition(value)) {
+        return GeometryValue::Invalid;
+    }
+    if (!value.empty()) {
+        return GeometryValue::Invalid;
+    }
+    return hasSize ? GeometryValue::Full : GeometryValue::PositionOnly;
+}
+
+CommandLine::CommandLine(int argc, char** argv) : args_(argv, argv + argc) {
+    // A `-geometry` with nothing after it is left to the toolkit, which
+    // reports it.
+    for (size_t i = 0; i + 1 < args_.size(); ++i) {
+        if (args_[i] != kGeometryOption) {
+            continue;
+        }
+        std::string& value = args_[++i];
+        switch (classifyGeometry(value)) {
+            case GeometryValue::Full:
+                break;
+            case GeometryValue::PositionOnly: {
+                const size_t position = value.find_first_of("+-");
+                value = std::to_string(kWindowSize) + "x" + std::to_string(kWindowSize) + value.substr(position);
+                break;
+            }
+            case GeometryValue::Invalid:
+                if (!refused_) {
+                    refused_ = value;
+                }
+                break;
+        }
+    }
+    for (std::string& arg : args_) {
+        pointers_.push_back(arg.data());
+    }
+    pointers_.push_back(nullptr);
+}

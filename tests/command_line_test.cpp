@@ -1,0 +1,88 @@
+// Mending the command line before the toolkit sees it.
+#include "game/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(Geometry, ClassifiesValuesAsTheToolkitWouldNeedThem) {
+    struct Case {
+        const char* value;
+        GeometryValue expected;
+    };
+    const Case cases[] = {
+        {"300x200+5+5", GeometryValue::Full},
+        {"300x200", GeometryValue::Full},
+        {"=640X480-0-0", GeometryValue::Full},
+        {"1x1", GeometryValue::Full},
+        {"8192x8192", GeometryValue::Full},
+        {"+100+100", GeometryValue::PositionOnly},
+        {"-0+20", GeometryValue::PositionOnly},
+        {"=+1-1", GeometryValue::PositionOnly},
+        {"", GeometryValue::Invalid},
+        {"=", GeometryValue::Invalid},
+        {"garbage", GeometryValue::Invalid},
+        {"0x0", GeometryValue::Invalid},
+        {"-1x-1", GeometryValue::Invalid},
+        {"99999x99999", GeometryValue::Invalid},
+        {"8193x600", GeometryValue::Invalid},
+        {"300x", GeometryValue::Invalid},
+        {"x300", GeometryValue::Invalid},
+        {"300", GeometryValue::Invalid},
+        {"+100", GeometryValue::Invalid},
+        {"300x200+5", GeometryValue::Invalid},
+        {"300x200+5+5junk", GeometryValue::Invalid},
+        {"300 x200", GeometryValue::Invalid},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(classifyGeometry(c.value), c.expected) << '"' << c.value << '"';
+    }
+}
+
+std::vector<std::string> mended(std::vector<std::string> args, std::optional<std::string>* refused = nullptr) {
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    CommandLine line(static_cast<int>(args.size()), argv.data());
+    if (refused != nullptr) {
+        *refused = line.refusedGeometry();
+    }
+    EXPECT_EQ(line.argv()[line.argc()], nullptr);
+    return std::vector<std::string>(line.argv(), line.argv() + line.argc());
+}
+
+TEST(CommandLine, GivesAPositionAloneTheGamesOwnSize) {
+    EXPECT_EQ(mended({"qx", "-geometry", "+100+100"}),
+              (std::vector<std::string>{"qx", "-geometry", "600x600+100+100"}));
+    EXPECT_EQ(mended({"qx", "-geometry", "=-0-0", "-sync"}),
+              (std::vector<std::string>{"qx", "-geometry", "600x600-0-0", "-sync"}));
+}
+
+TEST(CommandLine, LeavesEverythingElseAsItIs) {
+    const std::vector<std::string> lines[] = {
+        {"qx"},
+        {"qx", "-geometry", "300x200+5+5"},
+        {"qx", "-display", ":1", "-bogus", "+100+100"},
+        {"qx", "-geometry"},  // the toolkit reports a missing value itself
+    };
+    for (const auto& args : lines) {
+        std::optional<std::string> refused;
+        EXPECT_EQ(mended(args, &refused), args);
+        EXPECT_FALSE(refused);
+    }
+}
+
+TEST(CommandLine, RefusesTheFirstValueTheToolkitCannotServe) {
+    std::optional<std::string> refused;
+    mended({"qx", "-geometry", "+1+1", "-geometry", "300x", "-geometry", "garbage"}, &refused);
+    EXPECT_EQ(refused, "300x");
+    mended({"qx", "-geometry", ""}, &refused);
+    EXPECT_EQ(refused, "");
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include "support/game_process.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "support/x_capture.h"
+
+namespace testing_support {
+
+namespace {
+
+constexpr char kTitle[] = "Qx";
+
+// The server may go away under a test on purpose; that must not end the
+// test process, which Xlib's default handlers would do.
+int ignoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+std::optional<Window> findTitled(Display* display, Window root, const char* title) {
+    Window rootReturn, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) == 0) {
+        return std::nullopt;
+    }
+    std::optional<Window> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+            if (std::string(name) == title) {
+                found = children[i];
+            }
+            XFree(name);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
+}  // namespace
+
+GameProcess::GameProcess(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    std::vector<std::string> argv{QX_EXECUTABLE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> environment{"DISPLAY=" + server_.display()};
+    environment.insert(environment.end(), env.begin(), env.end());
+    game_ = std::make_unique<Child>(Child::start(argv, environment, {}, /*captureStderr=*/true));
+
+    XSetErrorHandler(ignoreXErrors);
+    display_ = XOpenDisplay(server_.display().c_str());
+    if (display_ == nullptr) {
+        throw std::runtime_error("cannot connect to the test's X server");
+    }
+}
+
+GameProcess::~GameProcess() {
+    game_.reset();  // kills the game if it still runs
+    if (display_ != nullptr) {
+        XCloseDisplay(display_);
+    }
+}
+
+bool GameProcess::waitForWindow() {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline && game_->running()) {
+        if (const auto found = findTitled(display_, DefaultRootWindow(display_), kTitle)) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display_, *found, &attributes) != 0 && attributes.map_state == IsViewable) {
+                window_ = *found;
+                XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+                XTestFakeMotionEvent(display_, DefaultScreen(display_), attributes.x + 10, attributes.y + 10,
+                                     CurrentTime);
+                XSync(display_, False);
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+std::string GameProcess::title() {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(display_, window_, &name) != 0 && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+Placement GameProcess::placement() {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window_, &attributes);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return Placement{x, y, attributes.width, attributes.height};
+}
+
+void GameProcess::press(unsigned long keysym, int times) {
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    for (int i = 0; i < times; ++i) {
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    }
+    XSync(display_, False);
+}
+
+void GameProcess::click(unsigned button) {
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void GameProcess::resize(int width, int height) {
+    XResizeWindow(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display_, False);
+}
+
+void GameProcess::sendCloseRequest() {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window_, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+Frame GameProcess::capture() {
+    return captureWindow(display_, window_);
+}
+
+std::optional<Frame> GameProcess::waitForFrame(const std::function<bool(const Frame&)>& seen,
+                                               std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        Frame frame = capture();
+        if (frame.width() > 0 && seen(frame)) {
+            return frame;
+        }
+        std::this_thread::sleep_for(2ms);
+    } while (std::chrono::steady_clock::now() < deadline && game_->running());
+    return std::nullopt;
+}
+
+void GameProcess::killServer() {
+    XCloseDisplay(display_);
+    display_ = nullptr;
+    server_.kill();
+}
+
+}  // namespace testing_support

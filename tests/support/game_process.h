@@ -1,0 +1,76 @@
+// The built game running in its own headless X server, driven by real key
+// and mouse events (XTest) and watched through captures of its window.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/frame.h"
+#include "support/process.h"
+#include "support/x_server.h"
+
+namespace testing_support {
+
+using namespace std::chrono_literals;
+
+// How long a test waits for something it expects to see: far longer than it
+// takes on a slow machine, so that reaching it means the game is stuck.
+inline constexpr std::chrono::milliseconds kPatience = 60s;
+
+// Where a window stands on the screen, and its size.
+struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class GameProcess {
+public:
+    // Starts the game with `args` in a new X server. Does not wait for its
+    // window: see waitForWindow.
+    explicit GameProcess(const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {});
+    ~GameProcess();
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    // Waits until a window titled "Qx" is on screen and takes the input
+    // focus. False if none shows in time.
+    bool waitForWindow();
+
+    Window window() const { return window_; }
+    std::string title();
+    Placement placement();
+
+    // A real key press and release of `keysym` (XK_Right, XK_space...),
+    // `times` over. Nothing waits for the game to handle it.
+    void press(unsigned long keysym, int times = 1);
+    void click(unsigned button);
+    void resize(int width, int height);
+    void sendCloseRequest();  // as a window manager's close button does
+
+    Frame capture();
+
+    // Captures until `seen` holds for a frame and returns that frame, or
+    // nothing when `limit` runs out first.
+    std::optional<Frame> waitForFrame(const std::function<bool(const Frame&)>& seen,
+                                      std::chrono::milliseconds limit = kPatience);
+
+    std::optional<Exit> waitForExit(std::chrono::milliseconds limit = kPatience) { return game_->waitFor(limit); }
+    bool running() { return game_->running(); }
+    const std::string& stderrText() { return game_->stderrText(); }
+
+    // Stops the X server under the running game.
+    void killServer();
+
+private:
+    XServer server_;
+    std::unique_ptr<Child> game_;
+    Display* display_ = nullptr;
+    Window window_ = 0;
+};
+
+}  // namespace testing_support

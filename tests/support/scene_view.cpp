@@ -1,0 +1,89 @@
+#include "support/scene_view.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace testing_support {
+
+namespace {
+
+using Vec = std::array<double, 3>;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The camera, with the scene's shift along the floor folded into the eye and
+// the point it looks at.
+constexpr Vec kEye{0.0, -4.0, 4.0};
+constexpr Vec kLookAt{0.0, 3.0, 0.4};
+constexpr Vec kUp{0.0, 1.0, 0.0};
+constexpr double kFieldOfViewDegrees = 60.0;
+constexpr double kWindow = 600.0;
+
+// The far end of the floor is seen in the top fifth of the window; the
+// ball, resting near the viewer, never there.
+constexpr int kFarEndBottom = 120;
+
+Vec minus(const Vec& a, const Vec& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+
+Vec cross(const Vec& a, const Vec& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+double dot(const Vec& a, const Vec& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+Vec normalised(const Vec& v) {
+    const double length = std::sqrt(dot(v, v));
+    return {v[0] / length, v[1] / length, v[2] / length};
+}
+
+}  // namespace
+
+WindowPoint projectToWindow(double x, double y, double z) {
+    const Vec forward = normalised(minus(kLookAt, kEye));
+    const Vec side = normalised(cross(forward, kUp));
+    const Vec up = cross(side, forward);
+    const Vec relative = minus(Vec{x, y, z}, kEye);
+
+    const double depth = dot(forward, relative);
+    const double focal = 1.0 / std::tan(kFieldOfViewDegrees / 2.0 * kPi / 180.0);
+    const double ndcX = focal * dot(side, relative) / depth;
+    const double ndcY = focal * dot(up, relative) / depth;
+    return WindowPoint{(ndcX + 1.0) / 2.0 * kWindow, (1.0 - ndcY) / 2.0 * kWindow};
+}
+
+SceneView viewOf(const Frame& frame) {
+    SceneView view;
+    Box white, green;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const Rgb c = frame.at(x, y);
+            if (isWhite(c)) {
+                (y < kFarEndBottom ? white : view.ball).add(x, y);
+            } else if (isBoardGreen(c) && y < kFarEndBottom) {
+                green.add(x, y);
+            }
+        }
+    }
+    view.boardWhite = !white.empty() && green.empty();
+    view.board = view.boardWhite ? white : green;
+    return view;
+}
+
+bool showsBallAt(const Frame& frame, double x, double y, double z, double tolerance) {
+    const Box ball = viewOf(frame).ball;
+    const WindowPoint expected = projectToWindow(x, y, z);
+    return !ball.empty() && std::abs(ball.centreX() - expected.x) <= tolerance &&
+           std::abs(ball.centreY() - expected.y) <= tolerance && std::abs(ball.width() - ball.height()) <= 3;
+}
+
+bool showsHit(const Frame& frame) {
+    const SceneView view = viewOf(frame);
+    return view.boardWhite && view.ball.empty();
+}
+
+}  // namespace testing_support

@@ -1,0 +1,35 @@
+// Reading the game's picture: where the ball and the board are seen, and
+// where a point of the world should be seen, worked out independently of the
+// game's code.
+#pragma once
+
+#include "support/frame.h"
+
+namespace testing_support {
+
+// A point of the window, in pixels from its top left corner.
+struct WindowPoint {
+    double x, y;
+};
+
+// Where the world point (x, y, z) is seen in the game's 600 x 600 window,
+// from the camera's placement and the perspective of the game.
+WindowPoint projectToWindow(double x, double y, double z);
+
+// What a frame shows.
+struct SceneView {
+    Box ball;          // the white disc, in the lower part of the window
+    Box board;         // the board, green or white, at the far end of the floor
+    bool boardWhite = false;
+};
+
+SceneView viewOf(const Frame& frame);
+
+// True if the frame shows a resting ball (a whole disc) centred where the
+// world point (x, y, z) is seen, within `tolerance` pixels.
+bool showsBallAt(const Frame& frame, double x, double y, double z, double tolerance = 2.5);
+
+// True if the frame shows a white board and no ball.
+bool showsHit(const Frame& frame);
+
+}  // namespace testing_support
