@@ -1,0 +1,145 @@
+// What a desktop throws at the running game: close requests, resizes, a
+// server that goes away, floods of keys and odd command lines.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "support/game_process.h"
+#include "support/scene_view.h"
+
+namespace {
+
+using namespace testing_support;
+
+// How often each command line is tried: the toolkit's faults with a bad
+// `-geometry` were not the same from run to run.
+constexpr int kRepeats = 3;
+
+::testing::AssertionResult endsWithCode(GameProcess& game, int expected) {
+    const auto exit = game.waitForExit();
+    if (!exit) {
+        return ::testing::AssertionFailure() << "still running";
+    }
+    if (exit->signalled) {
+        return ::testing::AssertionFailure() << "killed by signal " << exit->code << "\n" << game.stderrText();
+    }
+    if (exit->code != expected) {
+        return ::testing::AssertionFailure() << "exit code " << exit->code << "\n" << game.stderrText();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool quitWithEscape(GameProcess& game) {
+    game.press(XK_Escape);
+    return endsWithCode(game, 0);
+}
+
+TEST(Faults, TheWindowManagersCloseRequestEndsTheGameWithCodeZero) {
+    GameProcess game;
+    ASSERT_TRUE(game.waitForWindow());
+    game.sendCloseRequest();
+    EXPECT_TRUE(endsWithCode(game, 0));
+}
+
+TEST(Faults, AResizedWindowKeepsDrawingAndAnsweringKeys) {
+    GameProcess game;
+    ASSERT_TRUE(game.waitForWindow());
+    game.resize(400, 300);
+    ASSERT_TRUE(game.waitForFrame([](const Frame& f) { return f.width() == 400 && f.height() == 300; }));
+
+    // The picture follows the new size; raising the ball moves its disc up.
+    const auto before = game.waitForFrame([](const Frame& f) {
+        return f.width() == 400 && !boundsOf(f, isWhite).empty();
+    });
+    ASSERT_TRUE(before);
+    const int top = boundsOf(*before, isWhite).top;
+    game.press(XK_Down, 5);
+    EXPECT_TRUE(game.waitForFrame([&](const Frame& f) {
+        const Box ball = boundsOf(f, isWhite);
+        return !ball.empty() && ball.top < top - 5;
+    }));
+    EXPECT_TRUE(quitWithEscape(game));
+}
+
+TEST(Faults, TheServerGoingAwayEndsTheGame) {
+    GameProcess game;
+    ASSERT_TRUE(game.waitForWindow());
+    game.killServer();
+    const auto exit = game.waitForExit();
+    ASSERT_TRUE(exit) << "the game hangs without its X server";
+    std::cout << "after losing its server the game ended with " << (exit->signalled ? "signal " : "exit code ")
+              << exit->code << "\n";
+    ::testing::Test::RecordProperty("exit", exit->code);
+}
+
+TEST(Faults, ABurstOfKeysLeavesTheGameResponsive) {
+    GameProcess game;
+    ASSERT_TRUE(game.waitForWindow());
+    for (int i = 0; i < 2500; ++i) {
+        game.press(i % 2 == 0 ? XK_Right : XK_Left);
+        game.press(i % 2 == 0 ? XK_Down : XK_Up);
+    }
+    game.press(XK_Right, 3);
+    EXPECT_TRUE(game.waitForFrame([](const Frame& f) { return showsBallAt(f, 0.3, 1.0, 0.6); }));
+    EXPECT_TRUE(quitWithEscape(game));
+}
+
+TEST(Faults, BadToolkitOptionsNeitherHangNorCrash) {
+    const std::vector<std::string> lines[] = {{"-bogus"}, {"-display"}, {"-geometry"}, {"-sync", "-bogus", "x"}};
+    for (const auto& args : lines) {
+        SCOPED_TRACE(args.front());
+        GameProcess game(args);
+        // Whatever the toolkit makes of the line, the game either ends
+        // cleanly by itself or plays and ends on Esc.
+        if (game.waitForWindow()) {
+            EXPECT_TRUE(quitWithEscape(game));
+        } else {
+            const auto exit = game.waitForExit();
+            ASSERT_TRUE(exit) << "hangs without a window";
+            EXPECT_FALSE(exit->signalled) << "signal " << exit->code;
+        }
+    }
+}
+
+TEST(Geometry, APositionAloneOpensTheGamesOwnSizeThere) {
+    for (int run = 0; run < kRepeats; ++run) {
+        GameProcess game({"-geometry", "+100+100"});
+        ASSERT_TRUE(game.waitForWindow()) << game.stderrText();
+        const Placement placement = game.placement();
+        EXPECT_EQ(placement.x, 100);
+        EXPECT_EQ(placement.y, 100);
+        EXPECT_EQ(placement.width, 600);
+        EXPECT_EQ(placement.height, 600);
+        EXPECT_TRUE(game.waitForFrame([](const Frame& f) { return showsBallAt(f, 0.0, 1.0, 0.6); }));
+        EXPECT_TRUE(quitWithEscape(game));
+    }
+}
+
+TEST(Geometry, AFullValueIsHonoured) {
+    for (int run = 0; run < kRepeats; ++run) {
+        GameProcess game({"-geometry", "300x200+5+5"});
+        ASSERT_TRUE(game.waitForWindow()) << game.stderrText();
+        const Placement placement = game.placement();
+        EXPECT_EQ(placement.x, 5);
+        EXPECT_EQ(placement.y, 5);
+        EXPECT_EQ(placement.width, 300);
+        EXPECT_EQ(placement.height, 200);
+        EXPECT_TRUE(quitWithEscape(game));
+    }
+}
+
+TEST(Geometry, ValuesTheToolkitCannotServeAreRefused) {
+    for (const char* value : {"garbage", "0x0", "-1x-1", "99999x99999", "300x", "x300", ""}) {
+        for (int run = 0; run < kRepeats; ++run) {
+            SCOPED_TRACE(std::string("-geometry \"") + value + "\"");
+            GameProcess game({"-geometry", value});
+            EXPECT_TRUE(endsWithCode(game, 2));
+            const std::string& message = game.stderrText();
+            EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+            EXPECT_NE(message.find(std::string("\"") + value + "\""), std::string::npos) << message;
+        }
+    }
+}
+
+}  // namespace
