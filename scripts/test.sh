@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds the game and its tests, and runs every
-# test. Needs no display: the tests start their own headless X server.
+# Installs what the tests need, builds the game and its tests twice (a plain
+# build, and one with AddressSanitizer and UndefinedBehaviorSanitizer), and
+# runs every test in both. Needs no display: the tests start their own
+# headless X server.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}"
 jobs=$(nproc)
 
-build="$QX_ROOT/build/test"
-qx_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WARNINGS_AS_ERRORS=ON
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+echo "== plain build"
+qx_build "$QX_ROOT/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WARNINGS_AS_ERRORS=ON
+ctest --test-dir "$QX_ROOT/build/test" --output-on-failure -j "$jobs"
+
+echo "== sanitizer build"
+qx_build "$QX_ROOT/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WARNINGS_AS_ERRORS=ON -DQX_SANITIZE=ON \
+    -DQX_BENCHMARKS=OFF
+ctest --test-dir "$QX_ROOT/build/sanitize" --output-on-failure -j "$jobs"

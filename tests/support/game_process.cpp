@@ -21,33 +21,12 @@ int ignoreXErrors(Display*, XErrorEvent*) {
     return 0;
 }
 
-std::optional<Window> findTitled(Display* display, Window root, const char* title) {
-    Window rootReturn, parent;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) == 0) {
-        return std::nullopt;
-    }
-    std::optional<Window> found;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            if (std::string(name) == title) {
-                found = children[i];
-            }
-            XFree(name);
-        }
-    }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return found;
-}
-
 }  // namespace
 
-GameProcess::GameProcess(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    std::vector<std::string> argv{QX_EXECUTABLE};
+GameProcess::GameProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                         const std::vector<std::string>& launcher, const std::string& executable) {
+    std::vector<std::string> argv = launcher;
+    argv.push_back(executable);
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> environment{"DISPLAY=" + server_.display()};
     environment.insert(environment.end(), env.begin(), env.end());
@@ -67,19 +46,16 @@ GameProcess::~GameProcess() {
     }
 }
 
-bool GameProcess::waitForWindow() {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+bool GameProcess::waitForWindow(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline && game_->running()) {
-        if (const auto found = findTitled(display_, DefaultRootWindow(display_), kTitle)) {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display_, *found, &attributes) != 0 && attributes.map_state == IsViewable) {
-                window_ = *found;
-                XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-                XTestFakeMotionEvent(display_, DefaultScreen(display_), attributes.x + 10, attributes.y + 10,
-                                     CurrentTime);
-                XSync(display_, False);
-                return true;
-            }
+        if (const auto found = findViewableWindow(display_, kTitle)) {
+            window_ = *found;
+            const Placement where = placement();
+            XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+            XTestFakeMotionEvent(display_, DefaultScreen(display_), where.x + 10, where.y + 10, CurrentTime);
+            XSync(display_, False);
+            return true;
         }
         std::this_thread::sleep_for(10ms);
     }
@@ -142,14 +118,14 @@ Frame GameProcess::capture() {
 }
 
 std::optional<Frame> GameProcess::waitForFrame(const std::function<bool(const Frame&)>& seen,
-                                               std::chrono::milliseconds limit) {
+                                               std::chrono::milliseconds limit, std::chrono::milliseconds interval) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     do {
         Frame frame = capture();
         if (frame.width() > 0 && seen(frame)) {
             return frame;
         }
-        std::this_thread::sleep_for(2ms);
+        std::this_thread::sleep_for(interval);
     } while (std::chrono::steady_clock::now() < deadline && game_->running());
     return std::nullopt;
 }

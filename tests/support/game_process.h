@@ -30,18 +30,24 @@ struct Placement {
 
 class GameProcess {
 public:
-    // Starts the game with `args` in a new X server. Does not wait for its
-    // window: see waitForWindow.
-    explicit GameProcess(const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {});
+    // Starts the game with `args` in a new X server, behind `launcher` (a
+    // command such as valgrind that runs it) when one is given, with each
+    // "NAME=VALUE" of `env` set. Does not wait for its window: see
+    // waitForWindow. Another program that opens a window titled "Qx" can
+    // stand in for the game as `executable`.
+    explicit GameProcess(const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {},
+                         const std::vector<std::string>& launcher = {},
+                         const std::string& executable = QX_EXECUTABLE);
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
 
     // Waits until a window titled "Qx" is on screen and takes the input
     // focus. False if none shows in time.
-    bool waitForWindow();
+    bool waitForWindow(std::chrono::milliseconds limit = kPatience);
 
     Window window() const { return window_; }
+    pid_t pid() const { return game_->pid(); }
     std::string title();
     Placement placement();
 
@@ -54,10 +60,11 @@ public:
 
     Frame capture();
 
-    // Captures until `seen` holds for a frame and returns that frame, or
-    // nothing when `limit` runs out first.
+    // Captures, every `interval`, until `seen` holds for a frame and returns
+    // that frame, or nothing when `limit` runs out first.
     std::optional<Frame> waitForFrame(const std::function<bool(const Frame&)>& seen,
-                                      std::chrono::milliseconds limit = kPatience);
+                                      std::chrono::milliseconds limit = kPatience,
+                                      std::chrono::milliseconds interval = 2ms);
 
     std::optional<Exit> waitForExit(std::chrono::milliseconds limit = kPatience) { return game_->waitFor(limit); }
     bool running() { return game_->running(); }

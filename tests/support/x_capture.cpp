@@ -2,6 +2,8 @@
 
 #include <X11/Xutil.h>
 
+#include <string>
+
 namespace testing_support {
 
 namespace {
@@ -23,6 +25,31 @@ int ignoreErrors(Display*, XErrorEvent*) {
 }
 
 }  // namespace
+
+std::optional<Window> findViewableWindow(Display* display, const char* title) {
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
+        return std::nullopt;
+    }
+    std::optional<Window> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes attributes{};
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+            if (std::string(name) == title && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable) {
+                found = children[i];
+            }
+            XFree(name);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
 
 Frame captureWindow(Display* display, Window window) {
     // A window that has just gone is a normal case for the tests, not an

@@ -1,0 +1,47 @@
+// The floor for a toolkit program on this renderer: the game's window, with
+// the same display mode, size, place and title, that only clears and swaps,
+// one frame per display or idle call, as the game does.
+//
+// With a count N as its argument it clears to white from the N-th frame on,
+// so that a watcher can tell when N frames have been drawn.
+#include <GL/freeglut.h>
+
+#include <cstdlib>
+
+namespace {
+
+unsigned long framesBeforeWhite = 0;  // 0: never
+unsigned long frames = 0;
+
+void drawFrame() {
+    if (++frames == framesBeforeWhite) {
+        glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glutSwapBuffers();
+}
+
+void onKey(unsigned char key, int, int) {
+    if (key == 27) {
+        glutLeaveMainLoop();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(600, 600);
+    glutInitWindowPosition(0, 0);
+    glutInit(&argc, argv);
+    if (argc > 1) {
+        framesBeforeWhite = std::strtoul(argv[1], nullptr, 10);
+    }
+    glutCreateWindow("Qx");
+    glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
+    glutDisplayFunc(drawFrame);
+    glutIdleFunc(drawFrame);
+    glutKeyboardFunc(onKey);
+    glutMainLoop();
+    return 0;
+}
