@@ -6,10 +6,12 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}" "${QX_BENCH_PACKAGES[@]}"
+qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}"
 build="$QX_ROOT/build/bench"
 qx_build "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQX_BENCHMARKS=ON
 
+echo "== machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores, $(uname -sr)"
+echo
 echo "== the rules, per tick (Google Benchmark)"
 "$build/bench/qx_rules_bench" --benchmark_min_time=0.5 2>&1 | grep -v '^\*\*\*'
 echo

@@ -7,8 +7,6 @@ QX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QX_PLAY_PACKAGES=(g++ cmake ninja-build freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri)
 # Packages the tests need on top of those.
 QX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valgrind)
-# Packages the benchmarks need on top of those (for lscpu, naming the machine).
-QX_BENCH_PACKAGES=(util-linux)
 
 # Installs whichever of the named Debian packages are missing: directly as
 # root, through sudo where it is available, or else stops with the one
