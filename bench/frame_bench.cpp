@@ -9,16 +9,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <vector>
 
-#include "controls/keys.h"
 #include "game/game.h"
-#include "game/rules.h"
-#include "scene/motion.h"
 #include "scene/scene.h"
 #include "support/allocation_counter.h"
 #include "support/gl_frame.h"
+#include "support/headless_play.h"
 #include "support/x_server.h"
 
 namespace {
@@ -71,24 +68,13 @@ double median(std::vector<double> values) {
 // left alone. In nanoseconds per tick.
 double ownWorkPerTick() {
     constexpr int kTicks = 2'000'000;
-    std::mt19937 random(3);
-    std::uniform_int_distribution<int> pick(0, 5);
-    std::vector<std::uint8_t> keys(kTicks);
-    for (std::uint8_t& key : keys) {
-        key = static_cast<std::uint8_t>(pick(random));
-    }
+    const std::vector<std::uint8_t> keys = testing_support::randomKeys(kTicks, 3);
     Ball copy = ball;
     Target board = target;
     std::uint32_t ticks = frameCount;
     const auto start = Clock::now();
     for (const std::uint8_t key : keys) {
-        if (key < 4) {
-            applySpecialKey(copy, kLeftKey + key);
-        } else {
-            applyKey(copy, kSpaceKey);
-        }
-        applyTickRules(copy, board, ticks);
-        stepBall(copy);
+        testing_support::playTick(copy, board, ticks, key);
     }
     const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
     volatile float keep = copy.body.x + board.origin.x;

@@ -1,12 +1,11 @@
 // The cost of the game's rules, in nanoseconds per tick, with no drawing.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <vector>
 
-#include "controls/keys.h"
 #include "game/rules.h"
 #include "scene/motion.h"
+#include "support/headless_play.h"
 
 namespace {
 
@@ -64,24 +63,13 @@ BENCHMARK(wholeTick);
 // of the rules and the keys cannot all be predicted. Reported per tick.
 void millionTicksWithRandomKeys(benchmark::State& state) {
     constexpr int kTicks = 1'000'000;
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> pick(0, 9);
-    std::vector<std::uint8_t> keys(kTicks);
-    for (std::uint8_t& key : keys) {
-        key = static_cast<std::uint8_t>(pick(random));
-    }
+    const std::vector<std::uint8_t> keys = testing_support::randomKeys(kTicks, 7);
     for (auto _ : state) {
         Ball ball = initialBall();
         Target target = initialTarget();
         std::uint32_t ticks = 0;
         for (const std::uint8_t key : keys) {
-            if (key < 4) {
-                applySpecialKey(ball, kLeftKey + key);
-            } else if (key == 4) {
-                applyKey(ball, kSpaceKey);
-            }
-            applyTickRules(ball, target, ticks);
-            stepBall(ball);
+            testing_support::playTick(ball, target, ticks, key);
         }
         benchmark::DoNotOptimize(ball);
     }

@@ -3,6 +3,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iostream>
 
 #include "support/game_process.h"
@@ -48,9 +49,12 @@ TEST(Faults, AResizedWindowKeepsDrawingAndAnsweringKeys) {
     game.resize(400, 300);
     ASSERT_TRUE(game.waitForFrame([](const Frame& f) { return f.width() == 400 && f.height() == 300; }));
 
-    // The picture follows the new size; raising the ball moves its disc up.
+    // The picture follows the new size: the ball's disc is seen at the new
+    // centre once the toolkit has set the viewport to it. Raising the ball
+    // then moves the disc up.
     const auto before = game.waitForFrame([](const Frame& f) {
-        return f.width() == 400 && !boundsOf(f, isWhite).empty();
+        const Box ball = boundsOf(f, isWhite);
+        return f.width() == 400 && !ball.empty() && std::abs(ball.centreX() - 200) <= 3;
     });
     ASSERT_TRUE(before);
     const int top = boundsOf(*before, isWhite).top;
