@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds the game and its tests twice (a plain
-# build, and one with AddressSanitizer and UndefinedBehaviorSanitizer), and
-# runs every test in both. Needs no display: the tests start their own
+# build with the benchmarks, which run once briefly as a smoke test, and one
+# with AddressSanitizer and UndefinedBehaviorSanitizer), and runs every test
+# in both. Needs no display: the tests start their own
 # headless X server.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -10,10 +11,9 @@ qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}"
 jobs=$(nproc)
 
 echo "== plain build"
-qx_build "$QX_ROOT/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WARNINGS_AS_ERRORS=ON
+qx_build "$QX_ROOT/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WARNINGS_AS_ERRORS=ON -DQX_BENCHMARKS=ON
 ctest --test-dir "$QX_ROOT/build/test" --output-on-failure -j "$jobs"
 
 echo "== sanitizer build"
-qx_build "$QX_ROOT/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WARNINGS_AS_ERRORS=ON -DQX_SANITIZE=ON \
-    -DQX_BENCHMARKS=OFF
+qx_build "$QX_ROOT/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WARNINGS_AS_ERRORS=ON -DQX_SANITIZE=ON
 ctest --test-dir "$QX_ROOT/build/sanitize" --output-on-failure -j "$jobs"

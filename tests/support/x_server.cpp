@@ -48,7 +48,7 @@ XServer::XServer() {
     // The write end stays open in the server, which writes its display
     // number there when it accepts connections.
     server_ = std::make_unique<Child>(Child::start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-nolisten",
-                                                    "tcp", "-screen", "0", "1024x768x24", "-ac"}));
+                                                    "tcp", "-screen", "0", "1024x768x24", "-ac", "-noreset"}));
     close(ready[1]);
     try {
         display_ = ":" + readDisplayNumber(ready[0], *server_);
@@ -64,8 +64,13 @@ XServer::~XServer() {
 }
 
 void XServer::kill() {
+    // The server ends cleanly on SIGTERM, but may miss it while it starts
+    // or shuts down; it gets a short grace, then SIGKILL.
     if (server_->running()) {
-        server_->kill(SIGTERM);
+        ::kill(server_->pid(), SIGTERM);
+        if (!server_->waitFor(std::chrono::seconds(5))) {
+            server_->kill(SIGKILL);
+        }
     }
 }
 
