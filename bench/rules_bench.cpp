@@ -74,9 +74,8 @@ void millionTicksWithRandomKeys(benchmark::State& state) {
         benchmark::DoNotOptimize(ball);
     }
     state.SetItemsProcessed(state.iterations() * kTicks);
-    state.counters["ns_per_tick"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kTicks,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_tick"] = benchmark::Counter(static_cast<double>(state.iterations()) * kTicks,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(millionTicksWithRandomKeys)->Unit(benchmark::kMillisecond);
 

@@ -60,7 +60,10 @@ void apply(World& world, Event event) {
         case Event::Right: applySpecialKey(world.ball, kRightKey); break;
         case Event::Up: applySpecialKey(world.ball, kUpKey); break;
         case Event::Down: applySpecialKey(world.ball, kDownKey); break;
-        case Event::OtherKey: applyKey(world.ball, 'x'); applySpecialKey(world.ball, 1); break;
+        case Event::OtherKey:
+            applyKey(world.ball, 'x');
+            applySpecialKey(world.ball, 1);
+            break;
     }
 }
 

@@ -46,10 +46,10 @@ TEST(FloorLimit, HoldsTheBallAboveHalfAUnit) {
         float expected;
     };
     const Case cases[] = {
-        {0.0f, 0.6f},                           // where the ball starts
-        {0.5f, 0.6f},                           // not greater than 0.5
-        {justAbove(0.5f), justAbove(0.5f)},     // already above
-        {-3.0f, 0.6f},                          // far below the floor
+        {0.0f, 0.6f},                        // where the ball starts
+        {0.5f, 0.6f},                        // not greater than 0.5
+        {justAbove(0.5f), justAbove(0.5f)},  // already above
+        {-3.0f, 0.6f},                       // far below the floor
         {0.6f, 0.6f},
         {7.0f, 7.0f},
     };
@@ -66,8 +66,8 @@ TEST(FloorLimit, HoldsTheBallAboveHalfAUnit) {
 TEST(BoardLine, SortsEveryBallIntoNotPastHitOrMiss) {
     struct Case {
         const char* what;
-        float x, y, z;    // the ball
-        float tx, tz;     // the board's centre
+        float x, y, z;  // the ball
+        float tx, tz;   // the board's centre
         Shot expected;
     };
     const Case cases[] = {

@@ -27,19 +27,10 @@ void applyKey(Ball& ball, unsigned char key) {
 
 void applySpecialKey(Ball& ball, int key) {
     switch (key) {
-        case kLeftKey:
-            nudge(ball.body.x, -kArrowStep);
-            break;
-        case kUpKey:
-            nudge(ball.body.z, -kArrowStep);
-            break;
-        case kRightKey:
-            nudge(ball.body.x, kArrowStep);
-            break;
-        case kDownKey:
-            nudge(ball.body.z, kArrowStep);
-            break;
-        default:
-            break;
+        case kLeftKey: nudge(ball.body.x, -kArrowStep); break;
+        case kUpKey: nudge(ball.body.z, -kArrowStep); break;
+        case kRightKey: nudge(ball.body.x, kArrowStep); break;
+        case kDownKey: nudge(ball.body.z, kArrowStep); break;
+        default: break;
     }
 }

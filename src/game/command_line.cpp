@@ -85,8 +85,7 @@ CommandLine::CommandLine(int argc, char** argv) : args_(argv, argv + argc) {
         }
         std::string& value = args_[++i];
         switch (classifyGeometry(value)) {
-            case GeometryValue::Full:
-                break;
+            case GeometryValue::Full: break;
             case GeometryValue::PositionOnly: {
                 const size_t position = value.find_first_of("+-");
                 value = std::to_string(kWindowSize) + "x" + std::to_string(kWindowSize) + value.substr(position);

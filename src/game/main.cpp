@@ -16,7 +16,7 @@ constexpr int kBadCommandLine = 2;
 int main(int argc, char** argv) {
     CommandLine line(argc, argv);
     if (const auto& value = line.refusedGeometry()) {
-        std::fprintf(stderr, "qx: cannot open a window of geometry \"%s\" (give WIDTHxHEIGHT from 1 to 8192, then +X+Y if you like)\n",
+        std::fprintf(stderr, "qx: cannot open a window of geometry \"%s\"; give WxH+X+Y, W and H from 1 to 8192\n",
                      value->c_str());
         return kBadCommandLine;
     }

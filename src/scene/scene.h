@@ -36,7 +36,7 @@ struct Ball {
 
 // The square board at the far end of the floor.
 struct Target {
-    Vertex origin{};                // centre; only x, y, z are used
+    Vertex origin{};                  // centre; only x, y, z are used
     std::array<Vertex, 4> corners{};  // relative to `origin`, each with its colour
 };
 

@@ -37,9 +37,9 @@ protected:
         }
         const SceneView view = viewOf(game.capture());
         const WindowPoint expected = projectToWindow(x, y, z);
-        return ::testing::AssertionFailure() << "ball never seen at (" << x << ", " << y << ", " << z << ") = ("
-                                             << expected.x << ", " << expected.y << ") px; last seen at ("
-                                             << view.ball.centreX() << ", " << view.ball.centreY() << ")";
+        return ::testing::AssertionFailure()
+               << "ball never seen at (" << x << ", " << y << ", " << z << ") = (" << expected.x << ", " << expected.y
+               << ") px; last seen at (" << view.ball.centreX() << ", " << view.ball.centreY() << ")";
     }
 
     // Launches a ball resting away from where a miss puts it, and waits for
@@ -47,9 +47,8 @@ protected:
     enum class Outcome { Hit, Miss, Neither };
     Outcome launch() {
         game.press(XK_space);
-        std::optional<Frame> end = game.waitForFrame([&](const Frame& f) {
-            return showsHit(f) || showsBallAt(f, 0.0, kMissY, kRestHeight);
-        });
+        std::optional<Frame> end =
+            game.waitForFrame([&](const Frame& f) { return showsHit(f) || showsBallAt(f, 0.0, kMissY, kRestHeight); });
         if (!end) {
             return Outcome::Neither;
         }
@@ -133,8 +132,7 @@ TEST_F(Play, LaunchUntilAHitThenNothingBringsTheBallBack) {
     while (jumps < 2) {
         const auto frame = game.waitForFrame([&](const Frame& f) {
             const SceneView view = viewOf(f);
-            return !view.ball.empty() || !view.boardWhite || view.board.left != last.left ||
-                   view.board.top != last.top;
+            return !view.ball.empty() || !view.boardWhite || view.board.left != last.left || view.board.top != last.top;
         });
         ASSERT_TRUE(frame) << "the board stopped jumping";
         const SceneView view = viewOf(*frame);

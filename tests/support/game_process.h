@@ -36,8 +36,7 @@ public:
     // waitForWindow. Another program that opens a window titled "Qx" can
     // stand in for the game as `executable`.
     explicit GameProcess(const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {},
-                         const std::vector<std::string>& launcher = {},
-                         const std::string& executable = QX_EXECUTABLE);
+                         const std::vector<std::string>& launcher = {}, const std::string& executable = QX_EXECUTABLE);
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;

@@ -18,8 +18,8 @@ WindowPoint projectToWindow(double x, double y, double z);
 
 // What a frame shows.
 struct SceneView {
-    Box ball;          // the white disc, in the lower part of the window
-    Box board;         // the board, green or white, at the far end of the floor
+    Box ball;   // the white disc, in the lower part of the window
+    Box board;  // the board, green or white, at the far end of the floor
     bool boardWhite = false;
 };
 

@@ -47,8 +47,8 @@ XServer::XServer() {
     }
     // The write end stays open in the server, which writes its display
     // number there when it accepts connections.
-    server_ = std::make_unique<Child>(Child::start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-nolisten",
-                                                    "tcp", "-screen", "0", "1024x768x24", "-ac", "-noreset"}));
+    server_ = std::make_unique<Child>(Child::start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp",
+                                                    "-screen", "0", "1024x768x24", "-ac", "-noreset"}));
     close(ready[1]);
     try {
         display_ = ":" + readDisplayNumber(ready[0], *server_);
