@@ -110,11 +110,7 @@ TEST(Geometry, APositionAloneOpensTheGamesOwnSizeThere) {
     for (int run = 0; run < kRepeats; ++run) {
         GameProcess game({"-geometry", "+100+100"});
         ASSERT_TRUE(game.waitForWindow()) << game.stderrText();
-        const Placement placement = game.placement();
-        EXPECT_EQ(placement.x, 100);
-        EXPECT_EQ(placement.y, 100);
-        EXPECT_EQ(placement.width, 600);
-        EXPECT_EQ(placement.height, 600);
+        EXPECT_EQ(game.placement(), (Placement{100, 100, 600, 600}));
         EXPECT_TRUE(game.waitForFrame([](const Frame& f) { return showsBallAt(f, 0.0, 1.0, 0.6); }));
         EXPECT_TRUE(quitWithEscape(game));
     }
@@ -124,11 +120,7 @@ TEST(Geometry, AFullValueIsHonoured) {
     for (int run = 0; run < kRepeats; ++run) {
         GameProcess game({"-geometry", "300x200+5+5"});
         ASSERT_TRUE(game.waitForWindow()) << game.stderrText();
-        const Placement placement = game.placement();
-        EXPECT_EQ(placement.x, 5);
-        EXPECT_EQ(placement.y, 5);
-        EXPECT_EQ(placement.width, 300);
-        EXPECT_EQ(placement.height, 200);
+        EXPECT_EQ(game.placement(), (Placement{5, 5, 300, 200}));
         EXPECT_TRUE(quitWithEscape(game));
     }
 }

@@ -60,11 +60,7 @@ protected:
 
 TEST_F(Play, OpensTheWindowAndShowsTheStartFrame) {
     EXPECT_EQ(game.title(), "Qx");
-    const Placement placement = game.placement();
-    EXPECT_EQ(placement.x, 0);
-    EXPECT_EQ(placement.y, 0);
-    EXPECT_EQ(placement.width, 600);
-    EXPECT_EQ(placement.height, 600);
+    EXPECT_EQ(game.placement(), (Placement{0, 0, 600, 600}));
 
     const auto frame = game.waitForFrame([](const Frame& f) { return !viewOf(f).board.empty(); });
     ASSERT_TRUE(frame);

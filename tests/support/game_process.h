@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ inline constexpr std::chrono::milliseconds kPatience = 60s;
 struct Placement {
     int x = 0, y = 0, width = 0, height = 0;
 };
+
+inline bool operator==(const Placement& a, const Placement& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const Placement& p) {
+    return out << p.width << "x" << p.height << "+" << p.x << "+" << p.y;
+}
 
 class GameProcess {
 public:
