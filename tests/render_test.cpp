@@ -48,7 +48,7 @@ protected:
 
 TEST_F(RenderTest, TheStartFrame) {
     const Frame frame = tick();
-    frame.save("start_frame.ppm");
+    frame.save("start_frame.ppm");  // the README's picture is made from it
 
     // Grey sky above and beside the far end of the floor.
     for (const auto& [x, y] : {std::pair{2, 2}, std::pair{597, 2}, std::pair{100, 60}, std::pair{500, 60}}) {
@@ -84,7 +84,6 @@ TEST_F(RenderTest, AfterAHitTheBoardIsWhiteAndTheBallGone) {
     tick();
     ball.body.y = 51.0f;  // past the board's line, in front of its centre
     const Frame frame = tick();
-    frame.save("after_hit.ppm");
     ASSERT_FALSE(ball.inFlight);
 
     const Box white = boundsOf(frame, isWhite);

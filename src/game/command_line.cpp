@@ -67,10 +67,7 @@ GeometryValue classifyGeometry(std::string_view value) {
         }
         hasSize = true;
     }
-    if (!value.empty() && !takePosition(value)) {
-        return GeometryValue::Invalid;
-    }
-    if (!value.empty()) {
+    if (!value.empty() && (!takePosition(value) || !value.empty())) {
         return GeometryValue::Invalid;
     }
     return hasSize ? GeometryValue::Full : GeometryValue::PositionOnly;

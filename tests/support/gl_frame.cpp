@@ -15,9 +15,8 @@ bool waitUntilWindowShown() {
     const GLXDrawable window = glXGetCurrentDrawable();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        XWindowAttributes attributes;
         XSync(display, False);
-        if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable) {
+        if (isViewable(display, window)) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -26,6 +26,11 @@ int ignoreErrors(Display*, XErrorEvent*) {
 
 }  // namespace
 
+bool isViewable(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
 std::optional<Window> findViewableWindow(Display* display, const char* title) {
     Window root, parent;
     Window* children = nullptr;
@@ -36,10 +41,8 @@ std::optional<Window> findViewableWindow(Display* display, const char* title) {
     std::optional<Window> found;
     for (unsigned i = 0; i < count && !found; ++i) {
         char* name = nullptr;
-        XWindowAttributes attributes{};
         if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            if (std::string(name) == title && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-                attributes.map_state == IsViewable) {
+            if (std::string(name) == title && isViewable(display, children[i])) {
                 found = children[i];
             }
             XFree(name);
@@ -58,7 +61,7 @@ Frame captureWindow(Display* display, Window window) {
     auto* previous = XSetErrorHandler(ignoreErrors);
     XWindowAttributes attributes{};
     XImage* image = nullptr;
-    if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable) {
+    if (isViewable(display, window) && XGetWindowAttributes(display, window, &attributes) != 0) {
         image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                           static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     }

@@ -9,6 +9,9 @@
 
 namespace testing_support {
 
+// True while `window` exists and is on screen.
+bool isViewable(Display* display, Window window);
+
 // The top-level window titled `title`, once it is on screen.
 std::optional<Window> findViewableWindow(Display* display, const char* title);
 
