@@ -22,6 +22,13 @@ TEST(Geometry, ClassifiesValuesAsTheToolkitWouldNeedThem) {
         {"+100+100", GeometryValue::PositionOnly},
         {"-0+20", GeometryValue::PositionOnly},
         {"=+1-1", GeometryValue::PositionOnly},
+        {"00000600x600", GeometryValue::Full},  // the toolkit reads leading zeros as 600 x 600
+        {"600x600+32767-32767", GeometryValue::Full},
+        {"+0000000000000000000032767+0", GeometryValue::PositionOnly},
+        {"600x600+32768+0", GeometryValue::Invalid},  // X coordinates are 16-bit: these would wrap
+        {"600x600+40000+0", GeometryValue::Invalid},
+        {"+65536+0", GeometryValue::Invalid},
+        {"+0-99999999999999999999", GeometryValue::Invalid},
         {"", GeometryValue::Invalid},
         {"=", GeometryValue::Invalid},
         {"garbage", GeometryValue::Invalid},
@@ -69,6 +76,7 @@ TEST(CommandLine, LeavesEverythingElseAsItIs) {
         {"qx", "-geometry", "300x200+5+5"},
         {"qx", "-display", ":1", "-bogus", "+100+100"},
         {"qx", "-geometry"},  // the toolkit reports a missing value itself
+        {"-geometry", "bogus"},  // the program's own name is not an option
     };
     for (const auto& args : lines) {
         std::optional<std::string> refused;
@@ -83,6 +91,29 @@ TEST(CommandLine, RefusesTheFirstValueTheToolkitCannotServe) {
     EXPECT_EQ(refused, "300x");
     mended({"qx", "-geometry", ""}, &refused);
     EXPECT_EQ(refused, "");
+}
+
+TEST(GeometryRefusal, ShowsAReadableExcerptOfTheValue) {
+    struct Case {
+        const char* what;
+        std::string value;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain", "300x", "300x"},
+        {"empty", "", ""},
+        {"control bytes", std::string("a\nb\x1b[2Jc\0d\x7f", 11), "a\\x0ab\\x1b[2Jc\\x00d\\x7f"},
+        {"bytes above ASCII", "\xc3\xa9\x9b", "\\xc3\\xa9\\x9b"},
+        {"quotes and backslashes", "a\"b\\c", "a\\\"b\\\\c"},
+        {"exactly 64 bytes", std::string(64, '9'), std::string(64, '9')},
+        {"a long value is cut", std::string(100000, '9'), std::string(64, '9') + "..."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(printableExcerpt(c.value), c.shown) << c.what;
+        const std::string message = geometryRefusal(c.value);
+        EXPECT_NE(message.find('"' + c.shown + '"'), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << c.what;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "game/rules.h"
 #include "scene/motion.h"
@@ -26,23 +27,30 @@ void press(Ball& ball, int key, int times) {
     }
 }
 
+std::vector<int> repeated(int key, int times) {
+    return std::vector<int>(static_cast<size_t>(times), key);
+}
+
 TEST(ArrowKeys, StepInDoubleAndStoreInSingle) {
     struct Case {
         const char* what;
-        int key;
-        int presses;
+        std::vector<int> keys;
         float x, z;  // expected from (0, 0.6)
     };
     const Case cases[] = {
-        {"ten Rights end one step above 1", kRightKey, 10, oneStepAbove(1.0f), 0.6f},
-        {"ten Lefts end one step below -1", kLeftKey, 10, -oneStepAbove(1.0f), 0.6f},
-        {"seven Rights end one step above 0.7", kRightKey, 7, oneStepAbove(0.7f), 0.6f},
-        {"Down raises to one step above 0.7", kDownKey, 1, 0.0f, oneStepAbove(0.7f)},
-        {"Up lowers to exactly 0.5", kUpKey, 1, 0.0f, 0.5f},
+        {"ten Rights end one step above 1", repeated(kRightKey, 10), oneStepAbove(1.0f), 0.6f},
+        {"ten Lefts end one step below -1", repeated(kLeftKey, 10), -oneStepAbove(1.0f), 0.6f},
+        {"seven Rights end one step above 0.7", repeated(kRightKey, 7), oneStepAbove(0.7f), 0.6f},
+        {"Down raises to one step above 0.7", {kDownKey}, 0.0f, oneStepAbove(0.7f)},
+        {"Up lowers to exactly 0.5", {kUpKey}, 0.0f, 0.5f},
+        // 0.1 stored in single precision, less 0.1 in double: not back to 0.
+        {"Right then Left leaves a trace", {kRightKey, kLeftKey}, 1.4901161e-9f, 0.6f},
     };
     for (const Case& c : cases) {
         Ball ball = restingBall();
-        press(ball, c.key, c.presses);
+        for (const int key : c.keys) {
+            applySpecialKey(ball, key);
+        }
         EXPECT_EQ(ball.body.x, c.x) << c.what;
         EXPECT_EQ(ball.body.z, c.z) << c.what;
     }

@@ -2,12 +2,15 @@
 // from the window.
 #include "scene/render.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include <algorithm>
+#include <cmath>
+
+#include "game_window.h"
 #include "scene/scene.h"
-#include "support/gl_frame.h"
-#include "support/x_server.h"
+#include "support/scene_view.h"
 
 namespace {
 
@@ -21,21 +24,36 @@ using testing_support::Rgb;
 
 constexpr int kSize = 600;
 
-class RenderTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        testing_support::sharedXServer();
-        static bool windowOpen = false;
-        if (!windowOpen) {
-            char name[] = "qx";
-            char* argv[] = {name, nullptr};
-            initScene(1, argv);
-            ASSERT_TRUE(testing_support::waitUntilWindowShown());
-            windowOpen = true;
+struct SphereOutline {
+    double width, height;  // in pixels
+};
+
+// The size on screen of a sphere, from many points of its surface projected
+// one by one.
+SphereOutline outlineOfSphere(double x, double y, double z, double radius) {
+    constexpr int kSteps = 90;
+    constexpr double kPi = 3.14159265358979323846;
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (int i = 0; i <= kSteps; ++i) {
+        const double polar = kPi * i / kSteps;
+        for (int j = 0; j < 2 * kSteps; ++j) {
+            const double around = kPi * j / kSteps;
+            const auto p = testing_support::projectToWindow(x + radius * std::sin(polar) * std::cos(around),
+                                                            y + radius * std::sin(polar) * std::sin(around),
+                                                            z + radius * std::cos(polar));
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
         }
     }
+    return SphereOutline{right - left, bottom - top};
+}
 
+class RenderTest : public ::testing::Test {
+protected:
     void SetUp() override {
+        ASSERT_TRUE(openGameWindow());
         setInitialState();
         ball.inFlight = true;
     }
@@ -80,6 +98,48 @@ TEST_F(RenderTest, TheStartFrame) {
     EXPECT_GT(disc.count, 0.9 * 3.14159 * disc.width() * disc.width() / 4);
 }
 
+TEST_F(RenderTest, TheWindowIsDoubleBufferedRgbWithADepthBuffer) {
+    GLboolean doubleBuffered = GL_FALSE, rgba = GL_FALSE;
+    GLint depthBits = 0, greenBits = 0;
+    glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+    glGetBooleanv(GL_RGBA_MODE, &rgba);
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    glGetIntegerv(GL_GREEN_BITS, &greenBits);
+    EXPECT_TRUE(doubleBuffered);
+    EXPECT_TRUE(rgba);
+    EXPECT_GT(depthBits, 0);
+    EXPECT_GE(greenBits, 8);
+}
+
+TEST_F(RenderTest, TheBallIsDrawnAfterItsMotionStepAtItsRadius) {
+    struct Case {
+        Vertex from, velocity;
+        double x, y, z;  // where one step takes it
+    };
+    const Case cases[] = {
+        {{0.0f, 1.0f, 0.6f, 1, 1, 1, 1}, {0.3f, 2.0f, 0.2f, 0, 0, 0, 0}, 0.3, 3.001, 0.8},
+        {{-1.0f, 5.0f, 1.0f, 1, 1, 1, 1}, {-0.5f, 10.0f, 0.5f, 0, 0, 0, 0}, -1.5, 15.001, 1.5},
+    };
+    for (const Case& c : cases) {
+        setInitialState();
+        ball.body = c.from;
+        ball.velocity = c.velocity;
+        ball.acceleration.y = 0.001f;
+        renderScene();
+        const Box disc = boundsOf(testing_support::readPresentedFrame(), isWhite);
+
+        SCOPED_TRACE(::testing::Message() << "ball stepped to (" << c.x << ", " << c.y << ", " << c.z << ")");
+        const auto centre = testing_support::projectToWindow(c.x, c.y, c.z);
+        ASSERT_FALSE(disc.empty());
+        EXPECT_NEAR(disc.centreX(), centre.x, 1.5);
+        EXPECT_NEAR(disc.centreY(), centre.y, 1.5);
+        // The outline of a sphere of radius 0.5 there, seen through the camera.
+        const SphereOutline outline = outlineOfSphere(c.x, c.y, c.z, 0.5);
+        EXPECT_NEAR(disc.width(), outline.width, 2.0);
+        EXPECT_NEAR(disc.height(), outline.height, 2.0);
+    }
+}
+
 TEST_F(RenderTest, AfterAHitTheBoardIsWhiteAndTheBallGone) {
     tick();
     ball.body.y = 51.0f;  // past the board's line, in front of its centre
@@ -92,6 +152,19 @@ TEST_F(RenderTest, AfterAHitTheBoardIsWhiteAndTheBallGone) {
     EXPECT_NEAR(white.top, 68, 2);
     EXPECT_NEAR(white.bottom, 80, 2);
     EXPECT_TRUE(boundsOf(frame, isBoardGreen).empty());
+}
+
+TEST_F(RenderTest, AWhiteBoardStandingLowIsAllButHiddenByTheFloor) {
+    tick();
+    ball.body.y = 51.0f;
+    tick();
+    ASSERT_FALSE(ball.inFlight);
+    // As low as a jump can put it: its top edge just above the floor.
+    target.origin.z = -0.99f;
+    const Frame frame = tick();
+
+    EXPECT_LT(boundsOf(frame, isWhite).count, 2 * 21);
+    EXPECT_TRUE(testing_support::showsAfterAHit(frame));
 }
 
 TEST_F(RenderTest, ABallOutOfFlightIsNeitherMovedNorDrawn) {

@@ -167,6 +167,10 @@ TEST(BoardJump, PlacesTheBoardAtTheSineAndCosineOfTheTick) {
         {781900, -0.9f, std::cos(781900.0f), 1e-3f},  // the sine rounds to +1: to the other side
         {518900, std::sin(518900.0f), -0.9f, 1e-3f},  // the cosine rounds to -1: kept on its side
         {0, 0.0f, 0.9f, 0.0f},                        // the cosine is exactly 1
+        // The whole unsigned count is the angle: read as a signed number or
+        // in single precision these counts would give other places.
+        {2147483700u, 0.39295062f, 0.91955960f, 1e-6f},
+        {4294967200u, 0.95568752f, -0.29438293f, 1e-6f},
     };
     for (const Case& c : cases) {
         const BoardPlace place = boardPlaceAt(c.tick);

@@ -11,6 +11,12 @@ namespace {
 constexpr std::string_view kGeometryOption = "-geometry";
 constexpr long kLargestSide = 8192;
 
+// X window coordinates are signed 16-bit numbers: a larger offset would wrap.
+constexpr long kLargestOffset = 32767;
+
+// How much of a refused value the message shows.
+constexpr size_t kExcerptLength = 64;
+
 bool startsOffset(std::string_view text) {
     return !text.empty() && (text.front() == '+' || text.front() == '-');
 }
@@ -29,19 +35,26 @@ std::optional<std::string_view> takeDigits(std::string_view& text) {
     return digits;
 }
 
-bool isSide(std::string_view digits) {
+// True if the decimal `digits`, leading zeros and all, are at most `largest`.
+bool isAtMost(std::string_view digits, long largest) {
     const std::string_view trimmed = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
-    return !trimmed.empty() && trimmed.size() <= 4 && std::stol(std::string(trimmed)) <= kLargestSide;
+    return trimmed.size() <= std::to_string(largest).size() && (trimmed.empty() || std::stol(std::string(trimmed)) <= largest);
 }
 
-// Takes a {+-}X{+-}Y position from the front of `text`.
+bool isSide(std::string_view digits) {
+    return isAtMost(digits, kLargestSide) && digits.find_first_not_of('0') != std::string_view::npos;
+}
+
+// Takes a {+-}X{+-}Y position from the front of `text`, each offset within
+// what X can place.
 bool takePosition(std::string_view& text) {
     for (int axis = 0; axis < 2; ++axis) {
         if (!startsOffset(text)) {
             return false;
         }
         text.remove_prefix(1);
-        if (!takeDigits(text)) {
+        const auto offset = takeDigits(text);
+        if (!offset || !isAtMost(*offset, kLargestOffset)) {
             return false;
         }
     }
@@ -73,10 +86,38 @@ GeometryValue classifyGeometry(std::string_view value) {
     return hasSize ? GeometryValue::Full : GeometryValue::PositionOnly;
 }
 
+std::string printableExcerpt(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string excerpt;
+    for (const char c : text.substr(0, kExcerptLength)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\\' || byte == '"') {
+            excerpt += '\\';
+            excerpt += c;
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            excerpt += "\\x";
+            excerpt += kHex[byte >> 4];
+            excerpt += kHex[byte & 0xf];
+        } else {
+            excerpt += c;
+        }
+    }
+    if (text.size() > kExcerptLength) {
+        excerpt += "...";
+    }
+    return excerpt;
+}
+
+std::string geometryRefusal(std::string_view value) {
+    return "qx: cannot open a window of geometry \"" + printableExcerpt(value) +
+           "\"; give WxH+X+Y, W and H from 1 to 8192, X and Y at most 32767";
+}
+
 CommandLine::CommandLine(int argc, char** argv) : args_(argv, argv + argc) {
-    // A `-geometry` with nothing after it is left to the toolkit, which
+    // The scan starts after the program's own name, whatever that is. A
+    // `-geometry` with nothing after it is left to the toolkit, which
     // reports it.
-    for (size_t i = 0; i + 1 < args_.size(); ++i) {
+    for (size_t i = 1; i + 1 < args_.size(); ++i) {
         if (args_[i] != kGeometryOption) {
             continue;
         }

@@ -20,11 +20,21 @@ enum class GeometryValue {
 };
 
 // Classifies a value written as X programs take it: [=][WxH][{+-}X{+-}Y],
-// with width and height from 1 to 8192.
+// with width and height from 1 to 8192 and offsets from 0 to 32767, the
+// most an X coordinate holds.
 GeometryValue classifyGeometry(std::string_view value);
+
+// At most the first 64 bytes of `text`, fit for a terminal: bytes that are
+// not printable ASCII written as \xNN, backslash and double quote escaped,
+// and "..." after a cut.
+std::string printableExcerpt(std::string_view text);
+
+// The one line that tells why a `-geometry` value is refused.
+std::string geometryRefusal(std::string_view value);
 
 // The arguments ready for the toolkit, with every `-geometry` value that
 // gives a position alone mended to the game's own size at that position.
+// The first argument, the program's name, is never taken for an option.
 class CommandLine {
 public:
     CommandLine(int argc, char** argv);

@@ -5,6 +5,7 @@
 #include "controls/handlers.h"
 #include "game/command_line.h"
 #include "game/game.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -14,10 +15,10 @@ constexpr int kBadCommandLine = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
+    openClosedStandardStreams();
     CommandLine line(argc, argv);
     if (const auto& value = line.refusedGeometry()) {
-        std::fprintf(stderr, "qx: cannot open a window of geometry \"%s\"; give WxH+X+Y, W and H from 1 to 8192\n",
-                     value->c_str());
+        std::fprintf(stderr, "%s\n", geometryRefusal(*value).c_str());
         return kBadCommandLine;
     }
 

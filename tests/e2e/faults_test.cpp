@@ -3,6 +3,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -89,6 +90,25 @@ TEST(Faults, ABurstOfKeysLeavesTheGameResponsive) {
     EXPECT_TRUE(quitWithEscape(game));
 }
 
+// Runs the game through a shell that first applies `redirection` to it.
+std::vector<std::string> shellApplying(const std::string& redirection) {
+    return {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirection};
+}
+
+TEST(Faults, AClosedStandardStreamDoesNotHangTheStart) {
+    // With a standard descriptor closed, the X connection would take its
+    // number, and the driver's first message would go into the protocol.
+    for (const char* redirection : {"<&-", ">&-", "2>&-"}) {
+        for (const std::vector<std::string>& env : {std::vector<std::string>{}, {"LIBGL_DEBUG=verbose"}}) {
+            SCOPED_TRACE(std::string(redirection) + (env.empty() ? "" : " with " + env.front()));
+            GameProcess game({}, env, shellApplying(redirection));
+            ASSERT_TRUE(game.waitForWindow()) << "no window";
+            EXPECT_TRUE(game.waitForFrame([](const Frame& f) { return showsBallAt(f, 0.0, 1.0, 0.6); }));
+            EXPECT_TRUE(quitWithEscape(game));
+        }
+    }
+}
+
 TEST(Faults, BadToolkitOptionsNeitherHangNorCrash) {
     const std::vector<std::string> lines[] = {{"-bogus"}, {"-display"}, {"-geometry"}, {"-sync", "-bogus", "x"}};
     for (const auto& args : lines) {
@@ -126,7 +146,9 @@ TEST(Geometry, AFullValueIsHonoured) {
 }
 
 TEST(Geometry, ValuesTheToolkitCannotServeAreRefused) {
-    for (const char* value : {"garbage", "0x0", "-1x-1", "99999x99999", "300x", "x300", ""}) {
+    // X coordinates are 16-bit: the last three would wrap to another place.
+    for (const char* value : {"garbage", "0x0", "-1x-1", "99999x99999", "300x", "x300", "", "600x600+40000+0",
+                              "+65536+0", "+0+99999999999999999999"}) {
         for (int run = 0; run < kRepeats; ++run) {
             SCOPED_TRACE(std::string("-geometry \"") + value + "\"");
             GameProcess game({"-geometry", value});
@@ -136,6 +158,27 @@ TEST(Geometry, ValuesTheToolkitCannotServeAreRefused) {
             EXPECT_NE(message.find(std::string("\"") + value + "\""), std::string::npos) << message;
         }
     }
+}
+
+TEST(Geometry, TheRefusalShowsOnlyAReadableExcerpt) {
+    const std::string hostile = "\x1b]0;owned\x07\x1b[2J" + std::string(100000, '9');
+    GameProcess game({"-geometry", hostile});
+    EXPECT_TRUE(endsWithCode(game, 2));
+    const std::string& message = game.stderrText();
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message.substr(0, 300);
+    EXPECT_LT(message.size(), 300u);
+    EXPECT_TRUE(std::none_of(message.begin(), message.end() - 1,
+                             [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        << "control bytes reach the terminal";
+    EXPECT_NE(message.find("\\x1b]0;owned\\x07\\x1b[2J999"), std::string::npos) << message;
+    EXPECT_NE(message.find("999...\""), std::string::npos) << message;
+}
+
+TEST(Geometry, TheProgramsOwnNameIsNotAnOption) {
+    // Started as "-geometry bogus": the name is no option, "bogus" no value.
+    GameProcess game({"bogus"}, {}, {"/bin/bash", "-c", "exec -a -geometry \"$0\" \"$@\""});
+    ASSERT_TRUE(game.waitForWindow()) << game.stderrText();
+    EXPECT_TRUE(quitWithEscape(game));
 }
 
 }  // namespace

@@ -117,24 +117,25 @@ TEST_F(Play, LaunchUntilAHitThenNothingBringsTheBallBack) {
     ASSERT_EQ(outcome, Outcome::Hit) << "no hit in " << launches << " launches";
     ::testing::Test::RecordProperty("launches", launches);
 
-    // After the hit no key brings a ball back, while the board keeps jumping.
+    // After the hit no key brings a ball back, while the board keeps
+    // jumping. A jump may put the board so low that the floor hides it, so
+    // each frame is judged by what can be seen wherever the board stands.
     game.press(XK_space, 3);
     game.press(XK_Left, 3);
     game.press(XK_Down, 3);
-    const Box whiteBoard = viewOf(game.capture()).board;
+    Box last = viewOf(game.capture()).board;
     int jumps = 0;
-    Box last = whiteBoard;
     // Two jumps of the board take at least 100 ticks after the keys.
     while (jumps < 2) {
         const auto frame = game.waitForFrame([&](const Frame& f) {
             const SceneView view = viewOf(f);
-            return !view.ball.empty() || !view.boardWhite || view.board.left != last.left || view.board.top != last.top;
+            return !showsAfterAHit(f) || view.board.empty() != last.empty() || view.board.left != last.left ||
+                   view.board.top != last.top;
         });
         ASSERT_TRUE(frame) << "the board stopped jumping";
-        const SceneView view = viewOf(*frame);
-        ASSERT_TRUE(view.ball.empty()) << "a ball came back after the hit";
-        ASSERT_TRUE(view.boardWhite);
-        last = view.board;
+        ASSERT_TRUE(viewOf(*frame).ball.empty()) << "a ball came back after the hit";
+        ASSERT_FALSE(viewOf(*frame).greenSeen) << "the board is no longer white";
+        last = viewOf(*frame).board;
         ++jumps;
     }
 }

@@ -24,6 +24,10 @@ constexpr double kWindow = 600.0;
 // ball, resting near the viewer, never there.
 constexpr int kFarEndBottom = 120;
 
+// The board is about 21 pixels wide wherever it stands, even when the floor
+// hides all but its top row; a ball flying there is half as wide.
+constexpr int kLeastBoardWidth = 16;
+
 Vec minus(const Vec& a, const Vec& b) {
     return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
@@ -64,13 +68,18 @@ SceneView viewOf(const Frame& frame) {
             const Rgb c = frame.at(x, y);
             if (isWhite(c)) {
                 (y < kFarEndBottom ? white : view.ball).add(x, y);
-            } else if (isBoardGreen(c) && y < kFarEndBottom) {
+            } else if (isBoardGreen(c)) {
                 green.add(x, y);
             }
         }
     }
-    view.boardWhite = !white.empty() && green.empty();
-    view.board = view.boardWhite ? white : green;
+    view.greenSeen = !green.empty();
+    view.boardWhite = !view.greenSeen && !white.empty() && white.width() >= kLeastBoardWidth;
+    if (view.greenSeen) {
+        view.board = green;
+    } else if (view.boardWhite) {
+        view.board = white;
+    }
     return view;
 }
 
@@ -84,6 +93,11 @@ bool showsBallAt(const Frame& frame, double x, double y, double z, double tolera
 bool showsHit(const Frame& frame) {
     const SceneView view = viewOf(frame);
     return view.boardWhite && view.ball.empty();
+}
+
+bool showsAfterAHit(const Frame& frame) {
+    const SceneView view = viewOf(frame);
+    return view.ball.empty() && !view.greenSeen;
 }
 
 }  // namespace testing_support

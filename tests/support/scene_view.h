@@ -16,11 +16,13 @@ struct WindowPoint {
 // from the camera's placement and the perspective of the game.
 WindowPoint projectToWindow(double x, double y, double z);
 
-// What a frame shows.
+// What a frame shows. The board can stand so low that the floor hides all
+// of it; then neither a green nor a white board is seen.
 struct SceneView {
-    Box ball;   // the white disc, in the lower part of the window
-    Box board;  // the board, green or white, at the far end of the floor
-    bool boardWhite = false;
+    Box ball;                 // the white disc, in the lower part of the window
+    Box board;                // the board, green or white, at the far end of the floor
+    bool boardWhite = false;  // a white board as wide as the board, and no green
+    bool greenSeen = false;   // some of the board's green, anywhere
 };
 
 SceneView viewOf(const Frame& frame);
@@ -29,7 +31,11 @@ SceneView viewOf(const Frame& frame);
 // world point (x, y, z) is seen, within `tolerance` pixels.
 bool showsBallAt(const Frame& frame, double x, double y, double z, double tolerance = 2.5);
 
-// True if the frame shows a white board and no ball.
+// True if the frame shows a white board and no ball: the end of a hit.
 bool showsHit(const Frame& frame);
+
+// True if the frame fits a game after its hit, wherever the board stands:
+// no ball and no green board; a board, if any of it is seen, white.
+bool showsAfterAHit(const Frame& frame);
 
 }  // namespace testing_support
