@@ -152,6 +152,7 @@ TEST_F(RenderTest, AfterAHitTheBoardIsWhiteAndTheBallGone) {
     EXPECT_NEAR(white.top, 68, 2);
     EXPECT_NEAR(white.bottom, 80, 2);
     EXPECT_TRUE(boundsOf(frame, isBoardGreen).empty());
+    EXPECT_TRUE(testing_support::showsHit(frame));
 }
 
 TEST_F(RenderTest, AWhiteBoardStandingLowIsAllButHiddenByTheFloor) {
@@ -165,6 +166,20 @@ TEST_F(RenderTest, AWhiteBoardStandingLowIsAllButHiddenByTheFloor) {
 
     EXPECT_LT(boundsOf(frame, isWhite).count, 2 * 21);
     EXPECT_TRUE(testing_support::showsAfterAHit(frame));
+}
+
+TEST_F(RenderTest, ABallFlyingOverAHiddenBoardIsNoHit) {
+    // The board as low as it goes, the ball halfway there: the one white
+    // thing over the far end of the floor is the ball, nearly as wide as the board.
+    target.origin.z = -0.99f;
+    ball.body = Vertex{0.0f, 25.0f, 0.6f, 1, 1, 1, 1};
+    const Frame frame = tick();
+
+    const Box white = boundsOf(frame, isWhite);
+    ASSERT_FALSE(white.empty());
+    EXPECT_LT(white.bottom, 120);
+    EXPECT_GE(white.width(), 16);
+    EXPECT_FALSE(testing_support::showsHit(frame));
 }
 
 TEST_F(RenderTest, ABallOutOfFlightIsNeitherMovedNorDrawn) {

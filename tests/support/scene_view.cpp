@@ -25,8 +25,15 @@ constexpr double kWindow = 600.0;
 constexpr int kFarEndBottom = 120;
 
 // The board is about 21 pixels wide wherever it stands, even when the floor
-// hides all but its top row; a ball flying there is half as wide.
+// hides all but its top row, and it fills its bounding box. A ball flying
+// over the far end of the floor can be nearly as wide, but a disc fills at
+// most π/4 of its box.
 constexpr int kLeastBoardWidth = 16;
+constexpr double kLeastBoardFill = 0.9;
+
+bool looksLikeTheBoard(const Box& box) {
+    return !box.empty() && box.width() >= kLeastBoardWidth && box.count >= kLeastBoardFill * box.width() * box.height();
+}
 
 Vec minus(const Vec& a, const Vec& b) {
     return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
@@ -74,7 +81,7 @@ SceneView viewOf(const Frame& frame) {
         }
     }
     view.greenSeen = !green.empty();
-    view.boardWhite = !view.greenSeen && !white.empty() && white.width() >= kLeastBoardWidth;
+    view.boardWhite = !view.greenSeen && looksLikeTheBoard(white);
     if (view.greenSeen) {
         view.board = green;
     } else if (view.boardWhite) {

@@ -21,7 +21,7 @@ WindowPoint projectToWindow(double x, double y, double z);
 struct SceneView {
     Box ball;                 // the white disc, in the lower part of the window
     Box board;                // the board, green or white, at the far end of the floor
-    bool boardWhite = false;  // a white board as wide as the board, and no green
+    bool boardWhite = false;  // a white board, not a ball flying there, and no green
     bool greenSeen = false;   // some of the board's green, anywhere
 };
 
