@@ -2,12 +2,13 @@
 # Installs what the tests need, builds the game and its tests twice (a plain
 # build with the benchmarks, which run once briefly as a smoke test, and one
 # with AddressSanitizer and UndefinedBehaviorSanitizer), and runs every test
-# in both. Needs no display: the tests start their own
-# headless X server.
+# in both; then builds the .deb as scripts/package.sh does and runs the
+# distribution's validators over it and over what ships with the game.
+# Needs no display: the tests start their own headless X server.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}"
+qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}" "${QX_PACKAGE_PACKAGES[@]}"
 jobs=$(nproc)
 
 echo "== plain build"
@@ -17,3 +18,7 @@ ctest --test-dir "$QX_ROOT/build/test" --output-on-failure -j "$jobs"
 echo "== sanitizer build"
 qx_build "$QX_ROOT/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WARNINGS_AS_ERRORS=ON -DQX_SANITIZE=ON
 ctest --test-dir "$QX_ROOT/build/sanitize" --output-on-failure -j "$jobs"
+
+echo "== package"
+"$QX_ROOT/scripts/package.sh"
+ctest --test-dir "$QX_ROOT/build/package" --output-on-failure -j "$jobs"

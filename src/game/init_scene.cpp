@@ -1,6 +1,7 @@
 #include <GL/glut.h>
 
 #include "game/game.h"
+#include "platform/window_identity.h"
 #include "scene/scene.h"
 
 // On Windows the toolkit's header routes glutInit and glutCreateWindow to
@@ -32,6 +33,7 @@ int initScene(int argc, char** argv) {
     glutInitWindowPosition(0, 0);
     glutInit(&argc, argv);
     glutCreateWindow(kWindowTitle);
+    labelCurrentWindow();
 
     glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
     glViewport(0, 0, kWindowSize, kWindowSize);

@@ -61,6 +61,9 @@ protected:
 TEST_F(Play, OpensTheWindowAndShowsTheStartFrame) {
     EXPECT_EQ(game.title(), "Qx");
     EXPECT_EQ(game.placement(), (Placement{0, 0, 600, 600}));
+    // What a desktop matches to the game's entry and icon.
+    EXPECT_EQ(game.windowClass(), (std::pair<std::string, std::string>{"qx", "Qx"}));
+    EXPECT_EQ(game.windowPid(), game.pid());
 
     const auto frame = game.waitForFrame([](const Frame& f) { return !viewOf(f).board.empty(); });
     ASSERT_TRUE(frame);

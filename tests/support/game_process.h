@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/frame.h"
@@ -58,6 +59,11 @@ public:
     pid_t pid() const { return game_->pid(); }
     std::string title();
     Placement placement();
+
+    // The window's WM_CLASS, instance and class name, and its _NET_WM_PID;
+    // empty and nothing when the window has none.
+    std::pair<std::string, std::string> windowClass();
+    std::optional<long> windowPid();
 
     // A real key press and release of `keysym` (XK_Right, XK_space...),
     // `times` over. Nothing waits for the game to handle it.

@@ -1,0 +1,45 @@
+# What an install puts where, and the .deb that CPack makes of it. Only the
+# game and what ships beside it: no tests, benchmarks or their helpers.
+
+set(QX_SHARE "${PROJECT_SOURCE_DIR}/share")
+
+install(TARGETS qx RUNTIME DESTINATION "${QX_INSTALL_GAMESDIR}")
+install(FILES "${QX_SHARE}/applications/${QX_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install(FILES "${QX_SHARE}/metainfo/${QX_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+install(FILES "${QX_SHARE}/icons/${QX_APP_ID}.svg"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+foreach(size 48 64 128 256)
+  install(FILES "${QX_SHARE}/icons/${size}x${size}/${QX_APP_ID}.png"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+endforeach()
+
+# The manual page and the changelog go in gzipped, as the distribution keeps
+# them; -n leaves the name and time out, so that the same text gives the same
+# bytes.
+find_program(QX_GZIP gzip REQUIRED)
+function(qx_gzipped source output)
+  add_custom_command(OUTPUT "${output}" COMMAND "${QX_GZIP}" -9n -c "${source}" > "${output}"
+                     DEPENDS "${source}" VERBATIM)
+endfunction()
+qx_gzipped("${QX_SHARE}/man/qx.6" "${PROJECT_BINARY_DIR}/qx.6.gz")
+qx_gzipped("${QX_SHARE}/doc/changelog" "${PROJECT_BINARY_DIR}/changelog.gz")
+add_custom_target(qx_gzipped_docs ALL DEPENDS "${PROJECT_BINARY_DIR}/qx.6.gz" "${PROJECT_BINARY_DIR}/changelog.gz")
+install(FILES "${PROJECT_BINARY_DIR}/qx.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
+install(FILES "${PROJECT_BINARY_DIR}/changelog.gz" "${QX_SHARE}/doc/copyright"
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+
+# The Debian package.
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "qx")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_CONTACT "The Qx developers <qx@qx.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION_FILE "${QX_SHARE}/doc/description")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "games")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
+include(CPack)

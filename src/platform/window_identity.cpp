@@ -1,0 +1,34 @@
+#include "platform/window_identity.h"
+
+#include <algorithm>
+#include <iterator>
+
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+#endif
+
+void labelCurrentWindow() {
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable window = glXGetCurrentDrawable();
+    if (display == nullptr || window == 0) {
+        return;
+    }
+
+    // Xlib takes the names as writable strings but does not change them.
+    char instance[sizeof kWindowInstanceName];
+    char className[sizeof kWindowClassName];
+    std::copy(std::begin(kWindowInstanceName), std::end(kWindowInstanceName), instance);
+    std::copy(std::begin(kWindowClassName), std::end(kWindowClassName), className);
+    XClassHint hint{instance, className};
+    XSetClassHint(display, window, &hint);
+
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XFlush(display);
+#endif
+}
