@@ -11,8 +11,21 @@ QX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valg
 # Packages to make the .deb and check it, and what ships with it.
 QX_PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db)
 
+# Packages to cross-build qx.exe, build the toolkit for it from source and
+# play it under wine.
+QX_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 dpkg-dev)
+
 # The icon's bitmap sizes, made from its SVG source.
 QX_ICON_SIZES=(48 64 128 256)
+
+# Runs a command as root: directly when this is root, else through sudo.
+qx_as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    else
+        sudo "$@"
+    fi
+}
 
 # Installs whichever of the named Debian packages are missing: directly as
 # root, through sudo where it is available, or else stops with the one
@@ -26,21 +39,18 @@ qx_require_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
 
-    local apt=(env DEBIAN_FRONTEND=noninteractive apt-get -q -y) sudo=()
-    if [ "$(id -u)" -ne 0 ]; then
-        if ! command -v sudo >/dev/null 2>&1; then
-            echo "Missing packages. Run as root, then try again:" >&2
-            echo "  apt-get install -y ${missing[*]}" >&2
-            return 1
-        fi
-        sudo=(sudo)
+    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
+        echo "Missing packages. Run as root, then try again:" >&2
+        echo "  apt-get install -y ${missing[*]}" >&2
+        return 1
     fi
 
     # The package manager's own output goes to a log, shown only on failure.
     mkdir -p "$QX_ROOT/build"
     local log="$QX_ROOT/build/apt.log"
+    local apt=(env DEBIAN_FRONTEND=noninteractive apt-get -q -y)
     echo "Installing ${#missing[@]} Debian packages: ${missing[*]} (log: build/apt.log)" >&2
-    if ! { "${sudo[@]}" "${apt[@]}" update && "${sudo[@]}" "${apt[@]}" install "${missing[@]}"; } >"$log" 2>&1; then
+    if ! { qx_as_root "${apt[@]}" update && qx_as_root "${apt[@]}" install "${missing[@]}"; } >"$log" 2>&1; then
         tail -n 30 "$log" >&2
         echo "Installing the packages failed; the whole log is in build/apt.log" >&2
         return 1

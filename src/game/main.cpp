@@ -1,10 +1,9 @@
 #include <GL/glut.h>
 
-#include <cstdio>
-
 #include "controls/handlers.h"
 #include "game/command_line.h"
 #include "game/game.h"
+#include "platform/report.h"
 #include "platform/standard_streams.h"
 
 namespace {
@@ -18,7 +17,7 @@ int main(int argc, char** argv) {
     openClosedStandardStreams();
     CommandLine line(argc, argv);
     if (const auto& value = line.refusedGeometry()) {
-        std::fprintf(stderr, "%s\n", geometryRefusal(*value).c_str());
+        reportToUser(geometryRefusal(*value));
         return kBadCommandLine;
     }
 

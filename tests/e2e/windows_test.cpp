@@ -1,0 +1,164 @@
+// qx.exe, cross-built for Windows, played under wine by the same harness as
+// the Linux game: its own headless X server, real key events, its window
+// captured and judged by pixels.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "support/game_process.h"
+#include "support/scene_view.h"
+
+namespace {
+
+using namespace testing_support;
+
+// Starting wine in a new prefix takes many seconds; every later start, a few.
+constexpr std::chrono::milliseconds kWinePatience = 120s;
+
+const std::vector<std::string> kWineEnvironment = {
+    "WINEPREFIX=" QX_WINE_PREFIX,
+    "WINEDEBUG=-all",
+    // No offers to install .NET or a browser engine: the game needs neither.
+    "WINEDLLOVERRIDES=mscoree,mshtml=",
+};
+
+// Runs `argv` in the test's wine prefix and waits for its end, with a bound.
+std::optional<Exit> runInWine(const std::vector<std::string>& argv, const std::vector<std::string>& unsetEnv = {},
+                              std::string* errors = nullptr) {
+    Child child = Child::start(argv, kWineEnvironment, unsetEnv, /*captureStderr=*/true);
+    auto exit = child.waitFor(kWinePatience);
+    if (errors != nullptr) {
+        *errors = child.stderrText();
+    }
+    return exit;
+}
+
+class Windows : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // A prefix of its own, made once; its first start is the slow one.
+        const auto started = std::chrono::steady_clock::now();
+        const auto exit = runInWine({QX_WINE64, "wineboot", "--init"}, {"DISPLAY"});
+        ASSERT_TRUE(exit && !exit->signalled && exit->code == 0) << "wine cannot start in " QX_WINE_PREFIX;
+        // Wine's desktop process, started without a display, must not serve
+        // the game's windows.
+        stopWine();
+        std::cout << "wine prefix ready in "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                         .count()
+                  << " ms\n";
+    }
+
+    void TearDown() override {
+        game_.reset();
+        // Whatever wine still runs in the prefix goes with the test's server.
+        stopWine();
+    }
+
+    static void stopWine() {
+        runInWine({QX_WINESERVER, "-k"});
+        runInWine({QX_WINESERVER, "-w"});
+    }
+
+    GameProcess& start(const std::vector<std::string>& args = {}) {
+        game_ = std::make_unique<GameProcess>(args, kWineEnvironment, std::vector<std::string>{QX_WINE64},
+                                              QX_WINDOWS_EXECUTABLE);
+        return *game_;
+    }
+
+    // Starts the game and waits for its window, failing with what wine said.
+    ::testing::AssertionResult startPlaying() {
+        GameProcess& game = start();
+        if (!game.waitForWindow(kWinePatience)) {
+            return ::testing::AssertionFailure() << "wine did not show the game's window:\n" << game.stderrText();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult endsWithCode(int expected) {
+        const auto exit = game_->waitForExit(kWinePatience);
+        if (!exit) {
+            return ::testing::AssertionFailure() << "still running";
+        }
+        if (exit->signalled || exit->code != expected) {
+            return ::testing::AssertionFailure() << (exit->signalled ? "signal " : "exit code ") << exit->code << "\n"
+                                                 << game_->stderrText();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    bool ballSeenAt(double x, double y, double z) {
+        return game_->waitForFrame([&](const Frame& f) { return showsBallAt(f, x, y, z); }).has_value();
+    }
+
+    std::unique_ptr<GameProcess> game_;
+};
+
+TEST_F(Windows, OpensTheWindowAndShowsTheStartFrame) {
+    ASSERT_TRUE(startPlaying());
+    EXPECT_EQ(game_->title(), "Qx");
+    const Placement where = game_->placement();
+    EXPECT_EQ(where.width, 600);
+    EXPECT_EQ(where.height, 600);
+
+    const auto frame = game_->waitForFrame([](const Frame& f) { return !viewOf(f).board.empty(); });
+    ASSERT_TRUE(frame);
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{597, 2}, std::pair{100, 60}, std::pair{500, 60}}) {
+        EXPECT_TRUE(isBackgroundGrey(frame->at(x, y))) << x << "," << y;
+    }
+    const SceneView view = viewOf(*frame);
+    EXPECT_TRUE(view.greenSeen);
+    EXPECT_NEAR(view.board.width(), 21, 3);
+    EXPECT_TRUE(ballSeenAt(0.0, 1.0, 0.6));
+}
+
+TEST_F(Windows, ArrowsAndALaunchPlayAsOnLinux) {
+    ASSERT_TRUE(startPlaying());
+    ASSERT_TRUE(ballSeenAt(0.0, 1.0, 0.6));
+    game_->press(XK_Right);
+    ASSERT_TRUE(ballSeenAt(0.1, 1.0, 0.6));
+
+    // A hit shows the white board and no ball; a miss, the ball back at the
+    // origin, away from where it was launched.
+    game_->press(XK_space);
+    EXPECT_TRUE(game_->waitForFrame([](const Frame& f) { return showsHit(f) || showsBallAt(f, 0.0, 0.0, 0.6); }))
+        << "the shot ended in neither a hit nor a miss";
+}
+
+TEST_F(Windows, EscapeEndsTheGameWithCodeZero) {
+    ASSERT_TRUE(startPlaying());
+    ASSERT_TRUE(ballSeenAt(0.0, 1.0, 0.6));
+    game_->press(XK_Escape);
+    EXPECT_TRUE(endsWithCode(0));
+}
+
+TEST_F(Windows, TheCloseRequestEndsTheGameWithCodeZero) {
+    ASSERT_TRUE(startPlaying());
+    ASSERT_TRUE(ballSeenAt(0.0, 1.0, 0.6));
+    game_->sendCloseRequest();
+    EXPECT_TRUE(endsWithCode(0));
+}
+
+TEST_F(Windows, ARefusedGeometryIsReportedWithCodeTwo) {
+    start({"-geometry", "300x"});
+    EXPECT_TRUE(endsWithCode(2));
+    const std::string& message = game_->stderrText();
+    EXPECT_NE(message.find("qx: cannot open a window of geometry \"300x\""), std::string::npos) << message;
+}
+
+TEST(WindowsWithoutADisplay, WineFailsClearlyAndDoesNotHang) {
+    std::string errors;
+    const auto exit = runInWine({QX_WINE64, QX_WINDOWS_EXECUTABLE}, {"DISPLAY"}, &errors);
+    ASSERT_TRUE(exit) << "wine hangs without a display";
+    EXPECT_FALSE(exit->signalled) << "signal " << exit->code;
+    EXPECT_NE(exit->code, 0);
+    EXPECT_FALSE(errors.empty()) << "no word of why";
+    std::cout << "without a display wine said:\n" << errors;
+    runInWine({QX_WINESERVER, "-k"});
+    runInWine({QX_WINESERVER, "-w"});
+}
+
+}  // namespace
