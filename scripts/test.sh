@@ -3,8 +3,9 @@
 # build with the benchmarks, which run once briefly as a smoke test, and one
 # with AddressSanitizer and UndefinedBehaviorSanitizer), and runs every test
 # in both; then builds the .deb as scripts/package.sh does and runs the
-# distribution's validators over it and over what ships with the game.
-# Needs no display: the tests start their own headless X server.
+# distribution's validators over it and over what ships with the game; and
+# last, the Windows stage (scripts/windows.sh): qx.exe cross-built and played
+# under wine. Needs no display: the tests start their own headless X server.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -22,3 +23,6 @@ ctest --test-dir "$QX_ROOT/build/sanitize" --output-on-failure -j "$jobs"
 echo "== package"
 "$QX_ROOT/scripts/package.sh"
 ctest --test-dir "$QX_ROOT/build/package" --output-on-failure -j "$jobs"
+
+echo "== Windows"
+"$QX_ROOT/scripts/windows.sh"

@@ -149,6 +149,25 @@ TEST_F(Windows, ARefusedGeometryIsReportedWithCodeTwo) {
     EXPECT_NE(message.find("qx: cannot open a window of geometry \"300x\""), std::string::npos) << message;
 }
 
+TEST_F(Windows, ARefusedGeometryWithNowhereToWriteShowsAMessageBox) {
+    // Started with standard error closed and from no console, as a desktop
+    // starts a windowed program: the message comes in a box of its own.
+    game_ = std::make_unique<GameProcess>(
+        std::vector<std::string>{"-geometry", "300x"}, kWineEnvironment,
+        std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&-", QX_WINE64}, QX_WINDOWS_EXECUTABLE);
+    ASSERT_TRUE(game_->waitForWindow(kWinePatience)) << "no message box";
+    const Placement box = game_->placement();
+    EXPECT_LT(box.width, 600);
+    EXPECT_LT(box.height, 300);
+    // Its text is drawn in black on the box's grey.
+    EXPECT_TRUE(game_->waitForFrame([](const Frame& f) {
+        return boundsOf(f, [](Rgb c) { return c.r < 40 && c.g < 40 && c.b < 40; }).count > 200;
+    }));
+    EXPECT_TRUE(game_->running()) << "the box must wait for the user";
+    game_->press(XK_Return);
+    EXPECT_TRUE(endsWithCode(2));
+}
+
 TEST(WindowsWithoutADisplay, WineFailsClearlyAndDoesNotHang) {
     std::string errors;
     const auto exit = runInWine({QX_WINE64, QX_WINDOWS_EXECUTABLE}, {"DISPLAY"}, &errors);
