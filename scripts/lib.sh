@@ -15,6 +15,9 @@ QX_PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db)
 # play it under wine.
 QX_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 dpkg-dev)
 
+# Packages to build the web version and test it in a real browser.
+QX_WEB_PACKAGES=(emscripten binaryen chromium chromium-driver python3-selenium python3-pil)
+
 # The icon's bitmap sizes, made from its SVG source.
 QX_ICON_SIZES=(48 64 128 256)
 

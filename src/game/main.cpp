@@ -3,6 +3,7 @@
 #include "controls/handlers.h"
 #include "game/command_line.h"
 #include "game/game.h"
+#include "platform/main_loop.h"
 #include "platform/report.h"
 #include "platform/standard_streams.h"
 
@@ -23,10 +24,10 @@ int main(int argc, char** argv) {
 
     initScene(line.argc(), line.argv());
     glutDisplayFunc(onTick);
-    glutIdleFunc(onTick);
+    tickWhenIdle(onTick);
     glutMouseFunc(onMouse);
     glutKeyboardFunc(onKey);
     glutSpecialFunc(onSpecialKey);
-    glutMainLoop();
+    runEventLoop();
     return 0;
 }

@@ -1,0 +1,25 @@
+# qx_toolkit: the windowing toolkit, GLU and OpenGL for the platform built for.
+add_library(qx_toolkit INTERFACE)
+
+if(EMSCRIPTEN)
+  # The web toolkit and the emulation of fixed-function OpenGL come with the
+  # compiler; the gaps they leave are filled in src/platform/web/.
+  target_link_options(qx_toolkit INTERFACE -sLEGACY_GL_EMULATION=1)
+  return()
+endif()
+
+find_package(OpenGL REQUIRED)
+find_package(GLUT REQUIRED)
+target_link_libraries(qx_toolkit INTERFACE GLUT::GLUT OpenGL::GLU OpenGL::GL)
+
+if(MINGW)
+  # The toolkit is a static library here, linked with the C and C++ run
+  # times, so that qx.exe needs only the DLLs that come with Windows.
+  target_compile_definitions(qx_toolkit INTERFACE FREEGLUT_STATIC)
+  target_link_libraries(qx_toolkit INTERFACE winmm gdi32)
+  target_link_options(qx_toolkit INTERFACE -static)
+elseif(NOT WIN32)
+  # The window is labelled for the desktop through Xlib.
+  find_package(X11 REQUIRED)
+  target_link_libraries(qx_toolkit INTERFACE X11::X11)
+endif()

@@ -1,0 +1,15 @@
+# The web page: qx.html, qx.js and qx.wasm, in QX_WEB_OUTPUT_DIR.
+set(QX_WEB_OUTPUT_DIR "${PROJECT_BINARY_DIR}/page" CACHE PATH "Where the web page is written")
+set(QX_WEB_SHELL "${PROJECT_SOURCE_DIR}/share/web/qx.html")
+
+set_target_properties(qx PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY "${QX_WEB_OUTPUT_DIR}")
+set_property(TARGET qx APPEND PROPERTY LINK_DEPENDS "${QX_WEB_SHELL}")
+target_link_options(qx PRIVATE
+  "--shell-file=${QX_WEB_SHELL}"
+  # The exit code of Esc reaches the page's onExit.
+  -sEXIT_RUNTIME=1
+  -sENVIRONMENT=web
+  # The page stays as written; the compiler's HTML minifier is not needed
+  # (and fails in the distribution's emscripten).
+  -sMINIFY_HTML=0
+)
