@@ -4,8 +4,10 @@
 # with AddressSanitizer and UndefinedBehaviorSanitizer), and runs every test
 # in both; then builds the .deb as scripts/package.sh does and runs the
 # distribution's validators over it and over what ships with the game; and
-# last, the Windows stage (scripts/windows.sh): qx.exe cross-built and played
-# under wine. Needs no display: the tests start their own headless X server.
+# the Windows stage (scripts/windows.sh): qx.exe cross-built and played under
+# wine; and last the web stage (scripts/web.sh --test): the page built with
+# emscripten and played in headless Chromium. Needs no display: the tests
+# start their own headless X server or browser.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -26,3 +28,6 @@ ctest --test-dir "$QX_ROOT/build/package" --output-on-failure -j "$jobs"
 
 echo "== Windows"
 "$QX_ROOT/scripts/windows.sh"
+
+echo "== web"
+"$QX_ROOT/scripts/web.sh" --test
