@@ -75,7 +75,7 @@ TEST(CommandLine, LeavesEverythingElseAsItIs) {
         {"qx"},
         {"qx", "-geometry", "300x200+5+5"},
         {"qx", "-display", ":1", "-bogus", "+100+100"},
-        {"qx", "-geometry"},  // the toolkit reports a missing value itself
+        {"qx", "-geometry"},     // the toolkit reports a missing value itself
         {"-geometry", "bogus"},  // the program's own name is not an option
     };
     for (const auto& args : lines) {

@@ -5,12 +5,11 @@
 #include "controls/handlers.h"
 
 // GoogleTest comes before the X headers, whose macros clash with its names.
-#include <gtest/gtest.h>
-
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>

@@ -38,7 +38,8 @@ std::optional<std::string_view> takeDigits(std::string_view& text) {
 // True if the decimal `digits`, leading zeros and all, are at most `largest`.
 bool isAtMost(std::string_view digits, long largest) {
     const std::string_view trimmed = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
-    return trimmed.size() <= std::to_string(largest).size() && (trimmed.empty() || std::stol(std::string(trimmed)) <= largest);
+    return trimmed.size() <= std::to_string(largest).size() &&
+           (trimmed.empty() || std::stol(std::string(trimmed)) <= largest);
 }
 
 bool isSide(std::string_view digits) {

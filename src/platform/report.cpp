@@ -13,8 +13,7 @@ namespace {
 bool writeAll(HANDLE handle, const std::string& text) {
     DWORD written = 0;
     return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
-           WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-           written == text.size();
+           WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
 }
 
 // The console of the program that started the game, if it has one.

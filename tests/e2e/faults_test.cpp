@@ -167,9 +167,9 @@ TEST(Geometry, TheRefusalShowsOnlyAReadableExcerpt) {
     const std::string& message = game.stderrText();
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message.substr(0, 300);
     EXPECT_LT(message.size(), 300u);
-    EXPECT_TRUE(std::none_of(message.begin(), message.end() - 1,
-                             [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-        << "control bytes reach the terminal";
+    EXPECT_TRUE(std::none_of(message.begin(), message.end() - 1, [](char c) {
+        return static_cast<unsigned char>(c) < 0x20;
+    })) << "control bytes reach the terminal";
     EXPECT_NE(message.find("\\x1b]0;owned\\x07\\x1b[2J999"), std::string::npos) << message;
     EXPECT_NE(message.find("999...\""), std::string::npos) << message;
 }

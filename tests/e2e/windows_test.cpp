@@ -46,10 +46,10 @@ protected:
         // Wine's desktop process, started without a display, must not serve
         // the game's windows.
         stopWine();
-        std::cout << "wine prefix ready in "
-                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-                         .count()
-                  << " ms\n";
+        std::cout
+            << "wine prefix ready in "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
+            << " ms\n";
     }
 
     void TearDown() override {

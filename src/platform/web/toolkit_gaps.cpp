@@ -4,11 +4,23 @@
 #include <GL/glu.h>
 #include <GL/glut.h>
 
+#include <array>
 #include <cmath>
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+
+using Vec3 = std::array<double, 3>;
+
+Vec3 cross(const Vec3& a, const Vec3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+Vec3 normalised(const Vec3& v) {
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return {v[0] / length, v[1] / length, v[2] / length};
+}
 
 // A point of the sphere of `radius` at `polar` from the +z pole and `around`
 // the z axis from +x, with its outward normal.
@@ -46,26 +58,20 @@ void glutSolidSphere(GLdouble radius, GLint slices, GLint stacks) {
 // pointing up the screen. The emulation's own leaves the matrix unchanged.
 void gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centreX, GLdouble centreY, GLdouble centreZ,
                GLdouble upX, GLdouble upY, GLdouble upZ) {
-    double f[3] = {centreX - eyeX, centreY - eyeY, centreZ - eyeZ};
-    const double fLength = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-    for (double& c : f) {
-        c /= fLength;
-    }
-    // side = forward x up, normalised; then the true up = side x forward.
-    double s[3] = {f[1] * upZ - f[2] * upY, f[2] * upX - f[0] * upZ, f[0] * upY - f[1] * upX};
-    const double sLength = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-    for (double& c : s) {
-        c /= sLength;
-    }
-    const double u[3] = {s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2], s[0] * f[1] - s[1] * f[0]};
+    const Vec3 forward = normalised({centreX - eyeX, centreY - eyeY, centreZ - eyeZ});
+    const Vec3 side = normalised(cross(forward, {upX, upY, upZ}));
+    const Vec3 up = cross(side, forward);
 
     // Column-major: the rows of the rotation are side, up and -forward.
+    const auto single = [](double value) { return static_cast<GLfloat>(value); };
+    // clang-format off
     const GLfloat rotation[16] = {
-        static_cast<GLfloat>(s[0]), static_cast<GLfloat>(u[0]), static_cast<GLfloat>(-f[0]), 0.0f,
-        static_cast<GLfloat>(s[1]), static_cast<GLfloat>(u[1]), static_cast<GLfloat>(-f[1]), 0.0f,
-        static_cast<GLfloat>(s[2]), static_cast<GLfloat>(u[2]), static_cast<GLfloat>(-f[2]), 0.0f,
-        0.0f,                       0.0f,                       0.0f,                        1.0f,
+        single(side[0]), single(up[0]), single(-forward[0]), 0.0f,
+        single(side[1]), single(up[1]), single(-forward[1]), 0.0f,
+        single(side[2]), single(up[2]), single(-forward[2]), 0.0f,
+        0.0f,            0.0f,          0.0f,                1.0f,
     };
+    // clang-format on
     glMultMatrixf(rotation);
     glTranslated(-eyeX, -eyeY, -eyeZ);
 }
