@@ -5,11 +5,13 @@
 #include "controls/handlers.h"
 
 // GoogleTest comes before the X headers, whose macros clash with its names.
+#include <gtest/gtest.h>
+// clang-format off
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <gtest/gtest.h>
+// clang-format on
 
 #include <chrono>
 #include <functional>

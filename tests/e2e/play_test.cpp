@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include "start_frame.h"
 #include "support/game_process.h"
 #include "support/scene_view.h"
 
@@ -65,15 +66,7 @@ TEST_F(Play, OpensTheWindowAndShowsTheStartFrame) {
     EXPECT_EQ(game.windowClass(), (std::pair<std::string, std::string>{"qx", "Qx"}));
     EXPECT_EQ(game.windowPid(), game.pid());
 
-    const auto frame = game.waitForFrame([](const Frame& f) { return !viewOf(f).board.empty(); });
-    ASSERT_TRUE(frame);
-    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{597, 2}, std::pair{100, 60}, std::pair{500, 60}}) {
-        EXPECT_TRUE(isBackgroundGrey(frame->at(x, y))) << x << "," << y;
-    }
-    // The board jumps every 100 ticks, so only its size is fixed.
-    const SceneView view = viewOf(*frame);
-    EXPECT_FALSE(view.boardWhite);
-    EXPECT_NEAR(view.board.width(), 21, 3);
+    expectTheStartScene(game);
     EXPECT_TRUE(ballSeenAt(0.0, kStartY, kRestHeight));
 }
 

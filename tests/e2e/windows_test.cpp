@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "start_frame.h"
 #include "support/game_process.h"
 #include "support/scene_view.h"
 
@@ -104,14 +105,7 @@ TEST_F(Windows, OpensTheWindowAndShowsTheStartFrame) {
     EXPECT_EQ(where.width, 600);
     EXPECT_EQ(where.height, 600);
 
-    const auto frame = game_->waitForFrame([](const Frame& f) { return !viewOf(f).board.empty(); });
-    ASSERT_TRUE(frame);
-    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{597, 2}, std::pair{100, 60}, std::pair{500, 60}}) {
-        EXPECT_TRUE(isBackgroundGrey(frame->at(x, y))) << x << "," << y;
-    }
-    const SceneView view = viewOf(*frame);
-    EXPECT_TRUE(view.greenSeen);
-    EXPECT_NEAR(view.board.width(), 21, 3);
+    expectTheStartScene(*game_);
     EXPECT_TRUE(ballSeenAt(0.0, 1.0, 0.6));
 }
 

@@ -1,0 +1,25 @@
+// What the built game's window shows once it plays, on any system: the grey
+// sky above and beside the far end of the floor, and the green board there.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "support/game_process.h"
+#include "support/scene_view.h"
+
+namespace testing_support {
+
+// Waits for a frame that shows the board and checks the scene around it.
+// The board jumps every 100 ticks, so only its size is fixed.
+inline void expectTheStartScene(GameProcess& game) {
+    const auto frame = game.waitForFrame([](const Frame& f) { return !viewOf(f).board.empty(); });
+    ASSERT_TRUE(frame) << "the board never showed";
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{597, 2}, std::pair{100, 60}, std::pair{500, 60}}) {
+        EXPECT_TRUE(isBackgroundGrey(frame->at(x, y))) << x << "," << y;
+    }
+    const SceneView view = viewOf(*frame);
+    EXPECT_TRUE(view.greenSeen);
+    EXPECT_NEAR(view.board.width(), 21, 3);
+}
+
+}  // namespace testing_support
