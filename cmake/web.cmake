@@ -6,9 +6,10 @@ set_target_properties(qx PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY "${Q
 set_property(TARGET qx APPEND PROPERTY LINK_DEPENDS "${QX_WEB_SHELL}")
 target_link_options(qx PRIVATE
   "--shell-file=${QX_WEB_SHELL}"
-  # The exit code of Esc reaches the page's onExit.
-  -sEXIT_RUNTIME=1
   -sENVIRONMENT=web
+  # No -sEXIT_RUNTIME: the runtime is not torn down when Esc ends the game,
+  # since the toolkit's teardown would shrink the canvas and wipe the last
+  # frame, which the page keeps. The exit code still reaches its onExit.
   # The page stays as written; the compiler's HTML minifier is not needed
   # (and fails in the distribution's emscripten).
   -sMINIFY_HTML=0

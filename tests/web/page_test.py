@@ -311,7 +311,10 @@ class PageTest(unittest.TestCase):
 
         # Nothing changes any more: no tick, and the same picture, the ball
         # where it stopped, however many frames the browser shows.
-        before = self.frame().image
+        last = self.frame()
+        self.assertFalse(last.green.empty, "the game's last frame is gone")
+        self.assertFalse(last.ball.empty and last.board.empty, "the launched ball is gone")
+        before = last.image
         ticks = self.ticks()
         self.assertEqual(self.animation_frames(30), 0)
         self.press(Keys.ARROW_LEFT, 3)
