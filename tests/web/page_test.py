@@ -275,16 +275,24 @@ class PageTest(unittest.TestCase):
 
     def test_arrows_and_a_launch_play_as_on_the_desktop(self):
         self.open_page()
+        # Whether each key press was kept from the browser's own use of it
+        # (scrolling, for the arrows and space).
+        self.browser.execute_script("""
+            window.keysKept = [];
+            window.addEventListener("keydown", e => window.keysKept.push([e.key, e.defaultPrevented]));""")
         self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6), "the ball at the start")
         self.press(Keys.ARROW_RIGHT, 10)
         self.wait_for_frame(lambda v: v.ball_at(1.0, 1.0, 0.6), "the ball moved right by 1")
         self.press(Keys.ARROW_DOWN)
         self.wait_for_frame(lambda v: v.ball_at(1.0, 1.0, 0.7), "the ball raised by 0.1")
-        self.assertEqual(self.browser.execute_script("return window.scrollY"), 0, "the keys scrolled the page")
+        kept = self.browser.execute_script("return window.keysKept")
+        self.assertEqual(len(kept), 11)
+        self.assertTrue(all(prevented for _, prevented in kept), kept)
 
         # A hit leaves the white board and no ball; a miss brings the ball
         # back to the origin, away from where it was launched.
         self.press(Keys.SPACE)
+        self.assertEqual(self.browser.execute_script("return window.keysKept[11]"), [" ", True])
         end = self.wait_for_frame(lambda v: v.hit or v.ball_at(0.0, 0.0, 0.6), "a hit or a miss")
         print("\nthe launch ended in a " + ("hit" if end.hit else "miss"))
 
