@@ -20,6 +20,8 @@ inline void expectTheStartScene(GameProcess& game) {
     const SceneView view = viewOf(*frame);
     EXPECT_TRUE(view.greenSeen);
     EXPECT_NEAR(view.board.width(), 21, 3);
+    // Wherever it stands, the floor's far edge cuts it near the top.
+    EXPECT_NEAR(view.board.bottom, 80, 3);
 }
 
 }  // namespace testing_support
