@@ -234,10 +234,18 @@ class PageTest(unittest.TestCase):
 
     def test_the_page_and_its_first_frame(self):
         started = self.open_page()
-        # Held at its first ticks, before the board's first jump at tick 100.
-        ticks = wait_for(lambda: self.browser.execute_script(
-            "if (Module._qxTickCount && Module._qxTickCount() >= 2) { Module.pauseMainLoop(); return Module._qxTickCount(); }"),
-            "the first ticks")
+        # Held at its first ticks, before the board's first jump at tick 100,
+        # by a watch that looks once per animation frame, inside the page.
+        self.browser.execute_script("""
+            (function watch() {
+                if (Module._qxTickCount && Module._qxTickCount() >= 2) {
+                    Module.pauseMainLoop();
+                    window.qxHeldAt = Module._qxTickCount();
+                } else {
+                    requestAnimationFrame(watch);
+                }
+            })();""")
+        ticks = wait_for(lambda: self.browser.execute_script("return window.qxHeldAt"), "the first ticks")
         loaded = time.monotonic() - started
         self.assertLess(ticks, 100)
         view = self.frame()
