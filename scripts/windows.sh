@@ -32,15 +32,25 @@ ensure_source_entries() {
                    }
                    if (deb) printf "%s\n", out }' "$file"
         done
-        # One-line entries: each "deb" line, as the same stanza.
+        # One-line entries: each "deb" line as a stanza, keeping the key it
+        # is signed by.
         for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
             [ -e "$file" ] || continue
             awk '$1 == "deb" {
-                     options = ""; i = 2
-                     if ($2 ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
-                     printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents:", $i, $(i + 1)
-                     for (j = i + 2; j <= NF; j++) printf " %s", $j
-                     printf "\n\n" }' "$file"
+                     line = $0; options = ""
+                     if (match(line, /\[[^]]*\]/)) {
+                         options = substr(line, RSTART + 1, RLENGTH - 2)
+                         line = substr(line, 1, RSTART - 1) substr(line, RSTART + RLENGTH)
+                     }
+                     n = split(line, word, " ")
+                     printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents:", word[2], word[3]
+                     for (j = 4; j <= n; j++) printf " %s", word[j]
+                     printf "\n"
+                     m = split(options, option, " ")
+                     for (j = 1; j <= m; j++) {
+                         if (option[j] ~ /^signed-by=/) printf "Signed-By: %s\n", substr(option[j], 11)
+                     }
+                     printf "\n" }' "$file"
         done
     } | qx_as_root tee "$entries" >/dev/null
     qx_as_root apt-get update -q >"$QX_ROOT/build/apt.log" 2>&1
