@@ -20,17 +20,18 @@ ensure_source_entries() {
     local entries=/etc/apt/sources.list.d/qx-deb-src.sources
     echo "Adding package source entries for 'apt-get source', derived from the binary ones, in $entries" >&2
     {
-        # deb822 files: every stanza of type deb, again as deb-src.
+        # deb822 files: every enabled stanza of type deb, again as deb-src.
         for file in /etc/apt/sources.list.d/*.sources; do
             [ -e "$file" ] || continue
             awk 'BEGIN { RS = ""; FS = "\n" }
-                 { out = ""; deb = 0
+                 { out = ""; deb = 0; enabled = 1
                    for (i = 1; i <= NF; i++) {
                        if ($i ~ /^#/) continue
+                       if ($i ~ /^Enabled:[ \t]*no/) enabled = 0
                        if ($i ~ /^Types:/) { if ($i ~ /[ \t]deb([ \t]|$)/) deb = 1; $i = "Types: deb-src" }
                        out = out $i "\n"
                    }
-                   if (deb) printf "%s\n", out }' "$file"
+                   if (deb && enabled) printf "%s\n", out }' "$file"
         done
         # One-line entries: each "deb" line as a stanza, keeping the key it
         # is signed by.
