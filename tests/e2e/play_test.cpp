@@ -137,6 +137,9 @@ TEST_F(Play, LaunchUntilAHitThenNothingBringsTheBallBack) {
 }
 
 TEST_F(Play, ABallLaunchedOverTheBoardComesBack) {
+    // Keys handled before the first tick would start from height 0, which
+    // that tick's floor limit then lifts to 0.6: first the resting ball.
+    ASSERT_TRUE(ballSeenAt(0.0, kStartY, kRestHeight));
     game.press(XK_Down, 16);  // 2.2 high, over the board's highest top edge of 2
     ASSERT_TRUE(ballSeenAt(0.0, kStartY, kRestHeight + 1.6));
     EXPECT_EQ(launch(), Outcome::Miss);
