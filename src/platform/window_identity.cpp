@@ -1,13 +1,13 @@
 #include "platform/window_identity.h"
 
-#include <algorithm>
-#include <iterator>
-
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
 #endif
 
 void labelCurrentWindow() {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "checks.h"
 #include "support/game_process.h"
 #include "support/scene_view.h"
 
@@ -17,20 +18,6 @@ using namespace testing_support;
 // How often each command line is tried: the toolkit's faults with a bad
 // `-geometry` were not the same from run to run.
 constexpr int kRepeats = 3;
-
-::testing::AssertionResult endsWithCode(GameProcess& game, int expected) {
-    const auto exit = game.waitForExit();
-    if (!exit) {
-        return ::testing::AssertionFailure() << "still running";
-    }
-    if (exit->signalled) {
-        return ::testing::AssertionFailure() << "killed by signal " << exit->code << "\n" << game.stderrText();
-    }
-    if (exit->code != expected) {
-        return ::testing::AssertionFailure() << "exit code " << exit->code << "\n" << game.stderrText();
-    }
-    return ::testing::AssertionSuccess();
-}
 
 bool quitWithEscape(GameProcess& game) {
     game.press(XK_Escape);

@@ -7,7 +7,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include "start_frame.h"
+#include "checks.h"
 #include "support/game_process.h"
 #include "support/scene_view.h"
 

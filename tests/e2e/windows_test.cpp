@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "start_frame.h"
+#include "checks.h"
 #include "support/game_process.h"
 #include "support/scene_view.h"
 
@@ -37,6 +37,12 @@ std::optional<Exit> runInWine(const std::vector<std::string>& argv, const std::v
     return exit;
 }
 
+// Stops everything wine still runs in the test's prefix, and waits for it.
+void stopWine() {
+    runInWine({QX_WINESERVER, "-k"});
+    runInWine({QX_WINESERVER, "-w"});
+}
+
 class Windows : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -59,11 +65,6 @@ protected:
         stopWine();
     }
 
-    static void stopWine() {
-        runInWine({QX_WINESERVER, "-k"});
-        runInWine({QX_WINESERVER, "-w"});
-    }
-
     GameProcess& start(const std::vector<std::string>& args = {}) {
         game_ = std::make_unique<GameProcess>(args, kWineEnvironment, std::vector<std::string>{QX_WINE64},
                                               QX_WINDOWS_EXECUTABLE);
@@ -75,18 +76,6 @@ protected:
         GameProcess& game = start();
         if (!game.waitForWindow(kWinePatience)) {
             return ::testing::AssertionFailure() << "wine did not show the game's window:\n" << game.stderrText();
-        }
-        return ::testing::AssertionSuccess();
-    }
-
-    ::testing::AssertionResult endsWithCode(int expected) {
-        const auto exit = game_->waitForExit(kWinePatience);
-        if (!exit) {
-            return ::testing::AssertionFailure() << "still running";
-        }
-        if (exit->signalled || exit->code != expected) {
-            return ::testing::AssertionFailure() << (exit->signalled ? "signal " : "exit code ") << exit->code << "\n"
-                                                 << game_->stderrText();
         }
         return ::testing::AssertionSuccess();
     }
@@ -126,19 +115,19 @@ TEST_F(Windows, EscapeEndsTheGameWithCodeZero) {
     ASSERT_TRUE(startPlaying());
     ASSERT_TRUE(ballSeenAt(0.0, 1.0, 0.6));
     game_->press(XK_Escape);
-    EXPECT_TRUE(endsWithCode(0));
+    EXPECT_TRUE(endsWithCode(*game_, 0, kWinePatience));
 }
 
 TEST_F(Windows, TheCloseRequestEndsTheGameWithCodeZero) {
     ASSERT_TRUE(startPlaying());
     ASSERT_TRUE(ballSeenAt(0.0, 1.0, 0.6));
     game_->sendCloseRequest();
-    EXPECT_TRUE(endsWithCode(0));
+    EXPECT_TRUE(endsWithCode(*game_, 0, kWinePatience));
 }
 
 TEST_F(Windows, ARefusedGeometryIsReportedWithCodeTwo) {
     start({"-geometry", "300x"});
-    EXPECT_TRUE(endsWithCode(2));
+    EXPECT_TRUE(endsWithCode(*game_, 2, kWinePatience));
     const std::string& message = game_->stderrText();
     EXPECT_NE(message.find("qx: cannot open a window of geometry \"300x\""), std::string::npos) << message;
 }
@@ -159,7 +148,7 @@ TEST_F(Windows, ARefusedGeometryWithNowhereToWriteShowsAMessageBox) {
     }));
     EXPECT_TRUE(game_->running()) << "the box must wait for the user";
     game_->press(XK_Return);
-    EXPECT_TRUE(endsWithCode(2));
+    EXPECT_TRUE(endsWithCode(*game_, 2, kWinePatience));
 }
 
 TEST(WindowsWithoutADisplay, WineFailsClearlyAndDoesNotHang) {
@@ -170,8 +159,7 @@ TEST(WindowsWithoutADisplay, WineFailsClearlyAndDoesNotHang) {
     EXPECT_NE(exit->code, 0);
     EXPECT_FALSE(errors.empty()) << "no word of why";
     std::cout << "without a display wine said:\n" << errors;
-    runInWine({QX_WINESERVER, "-k"});
-    runInWine({QX_WINESERVER, "-w"});
+    stopWine();
 }
 
 }  // namespace
