@@ -26,6 +26,9 @@ void labelCurrentWindow() {
     XClassHint hint{instance, className};
     XSetClassHint(display, window, &hint);
 
+    // The toolkit maps the window as it creates it, so the labels follow the
+    // map request; the class goes out with it, before the round trip that
+    // naming the pid's property takes.
     const long pid = static_cast<long>(getpid());
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);

@@ -62,7 +62,9 @@ protected:
 TEST_F(Play, OpensTheWindowAndShowsTheStartFrame) {
     EXPECT_EQ(game.title(), "Qx");
     EXPECT_EQ(game.placement(), (Placement{0, 0, 600, 600}));
-    // What a desktop matches to the game's entry and icon.
+    // What a desktop matches to the game's entry and icon. The toolkit maps
+    // the window as it creates it, so the labels may follow a moment later.
+    EXPECT_TRUE(game.waitUntil([&] { return game.windowPid().has_value() && !game.windowClass().first.empty(); }));
     EXPECT_EQ(game.windowClass(), (std::pair<std::string, std::string>{"qx", "Qx"}));
     EXPECT_EQ(game.windowPid(), game.pid());
 

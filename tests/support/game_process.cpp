@@ -158,6 +158,17 @@ std::optional<Frame> GameProcess::waitForFrame(const std::function<bool(const Fr
     return std::nullopt;
 }
 
+bool GameProcess::waitUntil(const std::function<bool()>& holds, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() >= deadline || !game_->running()) {
+            return false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
 void GameProcess::killServer() {
     XCloseDisplay(display_);
     display_ = nullptr;

@@ -61,7 +61,8 @@ public:
     Placement placement();
 
     // The window's WM_CLASS, instance and class name, and its _NET_WM_PID;
-    // empty and nothing when the window has none.
+    // empty and nothing when the window has none (yet: the game labels its
+    // window just after the toolkit has shown it, see waitUntil).
     std::pair<std::string, std::string> windowClass();
     std::optional<long> windowPid();
 
@@ -79,6 +80,10 @@ public:
     std::optional<Frame> waitForFrame(const std::function<bool(const Frame&)>& seen,
                                       std::chrono::milliseconds limit = kPatience,
                                       std::chrono::milliseconds interval = 2ms);
+
+    // Checks `holds` every few milliseconds until it is true, or until
+    // `limit` runs out or the game ends. True if it came to hold.
+    bool waitUntil(const std::function<bool()>& holds, std::chrono::milliseconds limit = kPatience);
 
     std::optional<Exit> waitForExit(std::chrono::milliseconds limit = kPatience) { return game_->waitFor(limit); }
     bool running() { return game_->running(); }
