@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the project's scripts: installing Debian packages and building.
 # Source it; it defines functions and changes nothing by itself.
 
@@ -30,15 +31,56 @@ qx_as_root() {
     fi
 }
 
+# True when the package is on the system: installed, or unpacked with only
+# its configuration or triggers still to run, which the package manager
+# finishes by itself and which a reinstall would not mend.
+qx_package_present() {
+    local status
+    status=$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) || return 1
+    case ${status##* } in
+    installed | triggers-pending | triggers-awaited | half-configured) return 0 ;;
+    *) return 1 ;;
+    esac
+}
+
+# How long to wait for another package manager to let go of its locks.
+QX_PACKAGE_LOCK_WAIT_SECONDS=600
+
+# Runs one apt-get command as root, its output appended to LOG, waiting (up
+# to QX_PACKAGE_LOCK_WAIT_SECONDS) while another package manager holds the
+# package lists or the package database: qx_apt LOG ARGS...
+qx_apt() {
+    local log=$1
+    shift
+    local started=$SECONDS waited=0 attempt
+    while true; do
+        attempt=$(mktemp)
+        if qx_as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -y -o DPkg::Lock::Timeout=10 "$@" >"$attempt" 2>&1; then
+            cat "$attempt" >>"$log"
+            rm -f "$attempt"
+            return 0
+        fi
+        cat "$attempt" >>"$log"
+        if ! grep -q 'Could not get lock' "$attempt" || [ $((SECONDS - started)) -ge "$QX_PACKAGE_LOCK_WAIT_SECONDS" ]; then
+            rm -f "$attempt"
+            return 1
+        fi
+        rm -f "$attempt"
+        if [ "$waited" -eq 0 ]; then
+            echo "Waiting for another package manager to finish (up to $((QX_PACKAGE_LOCK_WAIT_SECONDS / 60)) minutes)..." >&2
+            waited=1
+        fi
+        sleep 5
+    done
+}
+
 # Installs whichever of the named Debian packages are missing: directly as
 # root, through sudo where it is available, or else stops with the one
 # command to run.
 qx_require_packages() {
     local missing=() package
     for package in "$@"; do
-        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-            missing+=("$package")
-        fi
+        qx_package_present "$package" || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
 
@@ -51,9 +93,9 @@ qx_require_packages() {
     # The package manager's own output goes to a log, shown only on failure.
     mkdir -p "$QX_ROOT/build"
     local log="$QX_ROOT/build/apt.log"
-    local apt=(env DEBIAN_FRONTEND=noninteractive apt-get -q -y)
+    : >"$log"
     echo "Installing ${#missing[@]} Debian packages: ${missing[*]} (log: build/apt.log)" >&2
-    if ! { qx_as_root "${apt[@]}" update && qx_as_root "${apt[@]}" install "${missing[@]}"; } >"$log" 2>&1; then
+    if ! { qx_apt "$log" update && qx_apt "$log" install "${missing[@]}"; }; then
         tail -n 30 "$log" >&2
         echo "Installing the packages failed; the whole log is in build/apt.log" >&2
         return 1
