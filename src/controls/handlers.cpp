@@ -1,9 +1,8 @@
 #include "controls/handlers.h"
 
-#include <GL/glut.h>
-
 #include "controls/keys.h"
 #include "platform/quit.h"
+#include "platform/toolkit.h"
 #include "scene/scene.h"
 
 static_assert(kLeftKey == GLUT_KEY_LEFT && kUpKey == GLUT_KEY_UP && kRightKey == GLUT_KEY_RIGHT &&

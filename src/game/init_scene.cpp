@@ -1,16 +1,7 @@
-#include <GL/glut.h>
-
 #include "game/game.h"
+#include "platform/toolkit.h"
 #include "platform/window_identity.h"
 #include "scene/scene.h"
-
-// On Windows the toolkit's header routes glutInit and glutCreateWindow to
-// entry points that also receive the C library's exit, so that the toolkit
-// ends the process through the program's own run-time library. That routing
-// must stay on.
-#if defined(_WIN32) && defined(GLUT_DISABLE_ATEXIT_HACK)
-#error "the toolkit must receive the program's exit routine on Windows"
-#endif
 
 namespace {
 

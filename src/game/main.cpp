@@ -1,11 +1,10 @@
-#include <GL/glut.h>
-
 #include "controls/handlers.h"
 #include "game/command_line.h"
 #include "game/game.h"
 #include "platform/main_loop.h"
 #include "platform/report.h"
 #include "platform/standard_streams.h"
+#include "platform/toolkit.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "scene/render.h"
 
-#include <GL/glut.h>
-
+#include "platform/toolkit.h"
 #include "scene/motion.h"
 
 namespace {

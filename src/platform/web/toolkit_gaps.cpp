@@ -1,11 +1,10 @@
 // What the web toolkit and its OpenGL emulation lack or get wrong, supplied
 // under their own names so that the game's drawing code is the same as on
 // the desktop.
-#include <GL/glu.h>
-#include <GL/glut.h>
-
 #include <array>
 #include <cmath>
+
+#include "platform/toolkit.h"
 
 namespace {
 

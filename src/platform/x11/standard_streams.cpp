@@ -1,14 +1,11 @@
 #include "platform/standard_streams.h"
 
-#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#endif
 
 void openClosedStandardStreams() {
-#ifndef _WIN32
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
             // open takes the lowest free descriptor, which is this one once
@@ -20,7 +17,4 @@ void openClosedStandardStreams() {
             }
         }
     }
-#endif
-    // A Windows program's standard handles are not numbers the next file
-    // takes, so there is nothing to mend there.
 }

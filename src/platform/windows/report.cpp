@@ -1,14 +1,8 @@
 #include "platform/report.h"
 
-#ifdef _WIN32
 #include <windows.h>
-#else
-#include <cstdio>
-#endif
 
 namespace {
-
-#ifdef _WIN32
 
 bool writeAll(HANDLE handle, const std::string& text) {
     DWORD written = 0;
@@ -30,18 +24,15 @@ bool writeToParentConsole(const std::string& text) {
     return done;
 }
 
-#endif
-
 }  // namespace
 
+// A windowed program has no console of its own: the line goes to standard
+// error when that leads somewhere, else to the console the game was started
+// from, else into a message box.
 void reportToUser(const std::string& line) {
-#ifdef _WIN32
     const std::string text = line + "\r\n";
     if (writeAll(GetStdHandle(STD_ERROR_HANDLE), text) || writeToParentConsole(text)) {
         return;
     }
     MessageBoxA(nullptr, line.c_str(), "Qx", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-#else
-    std::fprintf(stderr, "%s\n", line.c_str());
-#endif
 }

@@ -1,6 +1,5 @@
 #include "platform/window_identity.h"
 
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -8,10 +7,8 @@
 
 #include <algorithm>
 #include <iterator>
-#endif
 
 void labelCurrentWindow() {
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
     Display* display = glXGetCurrentDisplay();
     const GLXDrawable window = glXGetCurrentDrawable();
     if (display == nullptr || window == 0) {
@@ -33,5 +30,4 @@ void labelCurrentWindow() {
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     XFlush(display);
-#endif
 }

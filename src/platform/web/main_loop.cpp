@@ -1,8 +1,5 @@
 #include "platform/main_loop.h"
 
-#include <GL/glut.h>
-
-#ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
 namespace {
@@ -21,15 +18,3 @@ void runEventLoop() {
     // At the display's rate; does not return, as the desktop loop does not.
     emscripten_set_main_loop(idleTick, 0, 1);
 }
-
-#else
-
-void tickWhenIdle(void (*tick)()) {
-    glutIdleFunc(tick);
-}
-
-void runEventLoop() {
-    glutMainLoop();
-}
-
-#endif

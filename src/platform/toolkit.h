@@ -1,0 +1,21 @@
+// The windowing toolkit, GLU and OpenGL, included the way each platform
+// supplies them. Everything of the game that calls the toolkit includes this
+// header and no other of the toolkit's.
+#pragma once
+
+#if defined(__EMSCRIPTEN__)
+// The web toolkit comes with the compiler; it has no freeglut extensions.
+#include <GL/glut.h>
+#else
+// freeglut, with its extensions (leaving the main loop among them).
+#include <GL/freeglut.h>
+#if defined(_WIN32) && defined(GLUT_DISABLE_ATEXIT_HACK)
+// On Windows the toolkit's header routes glutInit and glutCreateWindow to
+// entry points that also receive the C library's exit, so that the toolkit
+// ends the process through the program's own run-time library. That routing
+// must stay on.
+#error "the toolkit must receive the program's exit routine on Windows"
+#endif
+#endif
+
+#include <GL/glu.h>
