@@ -11,18 +11,18 @@ namespace {
 
 // A ball resting in front of the board, where both tests do their whole work.
 Ball ballAtTheLine() {
-    Ball ball = initialBall();
-    ball.body.y = 50.5f;
-    ball.body.z = 0.6f;
-    return ball;
+    Ball projectile = initialBall();
+    projectile.body.y = 50.5f;
+    projectile.body.z = 0.6f;
+    return projectile;
 }
 
 void floorLimitAndBoardLine(benchmark::State& state) {
-    Ball ball = ballAtTheLine();
-    Target target = initialTarget();
+    Ball projectile = ballAtTheLine();
+    Target board = initialTarget();
     for (auto _ : state) {
-        applyFloorLimit(ball);
-        benchmark::DoNotOptimize(resolveBoardLine(ball, target));
+        applyFloorLimit(projectile);
+        benchmark::DoNotOptimize(resolveBoardLine(projectile, board));
         benchmark::ClobberMemory();
     }
 }
@@ -38,22 +38,22 @@ void boardJump(benchmark::State& state) {
 BENCHMARK(boardJump);
 
 void motionStep(benchmark::State& state) {
-    Ball ball = initialBall();
-    ball.acceleration.y = 1e-9f;
+    Ball projectile = initialBall();
+    projectile.acceleration.y = 1e-9f;
     for (auto _ : state) {
-        stepBall(ball);
+        stepBall(projectile);
         benchmark::ClobberMemory();
     }
 }
 BENCHMARK(motionStep);
 
 void wholeTick(benchmark::State& state) {
-    Ball ball = initialBall();
-    Target target = initialTarget();
+    Ball projectile = initialBall();
+    Target board = initialTarget();
     std::uint32_t ticks = 0;
     for (auto _ : state) {
-        applyTickRules(ball, target, ticks);
-        stepBall(ball);
+        applyTickRules(projectile, board, ticks);
+        stepBall(projectile);
         benchmark::ClobberMemory();
     }
 }
@@ -65,13 +65,13 @@ void millionTicksWithRandomKeys(benchmark::State& state) {
     constexpr int kTicks = 1'000'000;
     const std::vector<std::uint8_t> keys = testing_support::randomKeys(kTicks, 7);
     for (auto _ : state) {
-        Ball ball = initialBall();
-        Target target = initialTarget();
+        Ball projectile = initialBall();
+        Target board = initialTarget();
         std::uint32_t ticks = 0;
         for (const std::uint8_t key : keys) {
-            testing_support::playTick(ball, target, ticks, key);
+            testing_support::playTick(projectile, board, ticks, key);
         }
-        benchmark::DoNotOptimize(ball);
+        benchmark::DoNotOptimize(projectile);
     }
     state.SetItemsProcessed(state.iterations() * kTicks);
     state.counters["ns_per_tick"] = benchmark::Counter(static_cast<double>(state.iterations()) * kTicks,

@@ -11,13 +11,13 @@ namespace {
 TEST(Allocations, NoneWhileTheRulesAndKeysRunForManyTicks) {
     constexpr size_t kTicks = 2'000'000;
     const std::vector<std::uint8_t> keys = testing_support::randomKeys(kTicks, 11);
-    Ball ball = initialBall();
-    Target target = initialTarget();
+    Ball projectile = initialBall();
+    Target board = initialTarget();
     std::uint32_t ticks = 4294967295u - kTicks / 2;  // the counter wraps on the way
 
     const std::uint64_t before = testing_support::allocationCount();
     for (const std::uint8_t key : keys) {
-        testing_support::playTick(ball, target, ticks, key);
+        testing_support::playTick(projectile, board, ticks, key);
     }
     const std::uint64_t after = testing_support::allocationCount();
 

@@ -16,14 +16,14 @@ float oneStepAbove(float value) {
 }
 
 Ball restingBall() {
-    Ball ball = initialBall();
-    applyFloorLimit(ball);  // as after the first tick: height 0.6
-    return ball;
+    Ball projectile = initialBall();
+    applyFloorLimit(projectile);  // as after the first tick: height 0.6
+    return projectile;
 }
 
-void press(Ball& ball, int key, int times) {
+void press(Ball& projectile, int key, int times) {
     for (int i = 0; i < times; ++i) {
-        applySpecialKey(ball, key);
+        applySpecialKey(projectile, key);
     }
 }
 
@@ -47,69 +47,69 @@ TEST(ArrowKeys, StepInDoubleAndStoreInSingle) {
         {"Right then Left leaves a trace", {kRightKey, kLeftKey}, 1.4901161e-9f, 0.6f},
     };
     for (const Case& c : cases) {
-        Ball ball = restingBall();
+        Ball projectile = restingBall();
         for (const int key : c.keys) {
-            applySpecialKey(ball, key);
+            applySpecialKey(projectile, key);
         }
-        EXPECT_EQ(ball.body.x, c.x) << c.what;
-        EXPECT_EQ(ball.body.z, c.z) << c.what;
+        EXPECT_EQ(projectile.body.x, c.x) << c.what;
+        EXPECT_EQ(projectile.body.z, c.z) << c.what;
     }
 }
 
 TEST(ArrowKeys, NinePressesRightStayInsideABoardAtZero) {
-    Ball ball = restingBall();
-    press(ball, kRightKey, 9);
-    EXPECT_NEAR(ball.body.x, 0.9000001f, 1e-7f);
-    EXPECT_LE(ball.body.x, 1.0f);
+    Ball projectile = restingBall();
+    press(projectile, kRightKey, 9);
+    EXPECT_NEAR(projectile.body.x, 0.9000001f, 1e-7f);
+    EXPECT_LE(projectile.body.x, 1.0f);
 }
 
 TEST(ArrowKeys, UpAtRestIsUndoneByTheNextTicksFloorLimit) {
-    Ball ball = restingBall();
-    applySpecialKey(ball, kUpKey);
-    applyFloorLimit(ball);
-    EXPECT_EQ(ball.body.z, 0.6f);
+    Ball projectile = restingBall();
+    applySpecialKey(projectile, kUpKey);
+    applyFloorLimit(projectile);
+    EXPECT_EQ(projectile.body.z, 0.6f);
 }
 
 TEST(Keys, SpaceLaunchesOnceAndLeavesTheVelocityAlone) {
-    Ball ball = restingBall();
-    ball.velocity.y = 0.25f;
-    applyKey(ball, kSpaceKey);
-    EXPECT_EQ(ball.acceleration.y, 0.001f);
-    applyKey(ball, kSpaceKey);
-    EXPECT_EQ(ball.acceleration.y, 0.001f);
-    EXPECT_EQ(ball.velocity.y, 0.25f);
+    Ball projectile = restingBall();
+    projectile.velocity.y = 0.25f;
+    applyKey(projectile, kSpaceKey);
+    EXPECT_EQ(projectile.acceleration.y, 0.001f);
+    applyKey(projectile, kSpaceKey);
+    EXPECT_EQ(projectile.acceleration.y, 0.001f);
+    EXPECT_EQ(projectile.velocity.y, 0.25f);
 }
 
 TEST(Keys, OtherKeysDoNothing) {
     const unsigned char otherKeys[] = {0, 13, 'a', 'Q', 255};
     for (const unsigned char key : otherKeys) {
-        Ball ball = restingBall();
-        applyKey(ball, key);
-        EXPECT_EQ(ball.acceleration.y, 0.0f) << int{key};
+        Ball projectile = restingBall();
+        applyKey(projectile, key);
+        EXPECT_EQ(projectile.acceleration.y, 0.0f) << int{key};
         EXPECT_FALSE(isQuitKey(key)) << int{key};
     }
     EXPECT_TRUE(isQuitKey(kEscapeKey));
     EXPECT_FALSE(isQuitKey(kSpaceKey));
 
     for (const int key : {1, 12, 99, 104, 108, -1}) {  // F1, F12, page up, home...
-        Ball ball = restingBall();
-        applySpecialKey(ball, key);
-        EXPECT_EQ(ball.body.x, 0.0f) << key;
-        EXPECT_EQ(ball.body.z, 0.6f) << key;
+        Ball projectile = restingBall();
+        applySpecialKey(projectile, key);
+        EXPECT_EQ(projectile.body.x, 0.0f) << key;
+        EXPECT_EQ(projectile.body.z, 0.6f) << key;
     }
 }
 
 TEST(Keys, AfterAHitSpaceMovesNothingButArrowsMoveTheHiddenBall) {
-    Ball ball = restingBall();
-    ball.inFlight = false;
-    applyKey(ball, kSpaceKey);
-    stepBall(ball);
-    EXPECT_EQ(ball.acceleration.y, 0.001f);
-    EXPECT_EQ(ball.body.y, 1.0f);
+    Ball projectile = restingBall();
+    projectile.inFlight = false;
+    applyKey(projectile, kSpaceKey);
+    stepBall(projectile);
+    EXPECT_EQ(projectile.acceleration.y, 0.001f);
+    EXPECT_EQ(projectile.body.y, 1.0f);
 
-    applySpecialKey(ball, kRightKey);
-    EXPECT_NEAR(ball.body.x, 0.1f, 1e-7f);
-    EXPECT_FALSE(ball.inFlight);
+    applySpecialKey(projectile, kRightKey);
+    EXPECT_NEAR(projectile.body.x, 0.1f, 1e-7f);
+    EXPECT_FALSE(projectile.inFlight);
 }
 
 }  // namespace

@@ -76,8 +76,8 @@ bool allFinite(const Vertex& v) {
     return true;
 }
 
-bool atOrigin(const Ball& ball) {
-    return ball.body.x == 0.0f && ball.body.y == 0.0f && ball.body.z == 0.0f;
+bool atOrigin(const Ball& projectile) {
+    return projectile.body.x == 0.0f && projectile.body.y == 0.0f && projectile.body.z == 0.0f;
 }
 
 bool samePosition(const Vertex& a, const Vertex& b) {

@@ -7,25 +7,25 @@ namespace {
 
 // Steps a launched ball until it passes the board's line; returns how many
 // steps that took.
-int stepsToPassTheLine(Ball& ball) {
-    ball.acceleration.y = 0.001f;
+int stepsToPassTheLine(Ball& projectile) {
+    projectile.acceleration.y = 0.001f;
     int steps = 0;
-    while (!(ball.body.y > 50.0f) && steps < 10000) {
-        stepBall(ball);
+    while (!(projectile.body.y > 50.0f) && steps < 10000) {
+        stepBall(projectile);
         ++steps;
     }
     return steps;
 }
 
 TEST(Motion, VelocityFirstThenPosition) {
-    Ball ball = initialBall();
-    ball.acceleration.y = 0.001f;
-    stepBall(ball);
-    EXPECT_EQ(ball.velocity.y, 0.001f);
-    EXPECT_EQ(ball.body.y, 1.0f + 0.001f);
-    stepBall(ball);
-    EXPECT_EQ(ball.velocity.y, 0.001f + 0.001f);
-    EXPECT_NEAR(ball.body.y, 1.003f, 1e-6f);
+    Ball projectile = initialBall();
+    projectile.acceleration.y = 0.001f;
+    stepBall(projectile);
+    EXPECT_EQ(projectile.velocity.y, 0.001f);
+    EXPECT_EQ(projectile.body.y, 1.0f + 0.001f);
+    stepBall(projectile);
+    EXPECT_EQ(projectile.velocity.y, 0.001f + 0.001f);
+    EXPECT_NEAR(projectile.body.y, 1.003f, 1e-6f);
 }
 
 TEST(Motion, ALaunchPassesTheLineOnTheExpectedStep) {
@@ -40,27 +40,27 @@ TEST(Motion, ALaunchPassesTheLineOnTheExpectedStep) {
 }
 
 TEST(Motion, EveryAxisMoves) {
-    Ball ball = initialBall();
-    ball.acceleration = Vertex{0.5f, 0.25f, -1.0f, 0, 0, 0, 0};
-    ball.velocity = Vertex{1.0f, 0.0f, 2.0f, 0, 0, 0, 0};
-    stepBall(ball);
-    EXPECT_EQ(ball.velocity.x, 1.5f);
-    EXPECT_EQ(ball.velocity.z, 1.0f);
-    EXPECT_EQ(ball.body.x, 1.5f);
-    EXPECT_EQ(ball.body.y, 1.25f);
-    EXPECT_EQ(ball.body.z, 1.0f);
+    Ball projectile = initialBall();
+    projectile.acceleration = Vertex{0.5f, 0.25f, -1.0f, 0, 0, 0, 0};
+    projectile.velocity = Vertex{1.0f, 0.0f, 2.0f, 0, 0, 0, 0};
+    stepBall(projectile);
+    EXPECT_EQ(projectile.velocity.x, 1.5f);
+    EXPECT_EQ(projectile.velocity.z, 1.0f);
+    EXPECT_EQ(projectile.body.x, 1.5f);
+    EXPECT_EQ(projectile.body.y, 1.25f);
+    EXPECT_EQ(projectile.body.z, 1.0f);
 }
 
 TEST(Motion, ABallOutOfFlightStaysPut) {
-    Ball ball = initialBall();
-    ball.inFlight = false;
-    ball.acceleration = Vertex{0.1f, 0.001f, 0.1f, 0, 0, 0, 0};
-    ball.velocity = Vertex{1.0f, 1.0f, 1.0f, 0, 0, 0, 0};
-    stepBall(ball);
-    EXPECT_EQ(ball.body.x, 0.0f);
-    EXPECT_EQ(ball.body.y, 1.0f);
-    EXPECT_EQ(ball.body.z, 0.0f);
-    EXPECT_EQ(ball.velocity.y, 1.0f);
+    Ball projectile = initialBall();
+    projectile.inFlight = false;
+    projectile.acceleration = Vertex{0.1f, 0.001f, 0.1f, 0, 0, 0, 0};
+    projectile.velocity = Vertex{1.0f, 1.0f, 1.0f, 0, 0, 0, 0};
+    stepBall(projectile);
+    EXPECT_EQ(projectile.body.x, 0.0f);
+    EXPECT_EQ(projectile.body.y, 1.0f);
+    EXPECT_EQ(projectile.body.z, 0.0f);
+    EXPECT_EQ(projectile.velocity.y, 1.0f);
 }
 
 }  // namespace

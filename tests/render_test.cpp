@@ -129,10 +129,10 @@ TEST_F(RenderTest, TheBallIsDrawnAfterItsMotionStepAtItsRadius) {
         const Box disc = boundsOf(testing_support::readPresentedFrame(), isWhite);
 
         SCOPED_TRACE(::testing::Message() << "ball stepped to (" << c.x << ", " << c.y << ", " << c.z << ")");
-        const auto centre = testing_support::projectToWindow(c.x, c.y, c.z);
+        const auto expected = testing_support::projectToWindow(c.x, c.y, c.z);
         ASSERT_FALSE(disc.empty());
-        EXPECT_NEAR(disc.centreX(), centre.x, 1.5);
-        EXPECT_NEAR(disc.centreY(), centre.y, 1.5);
+        EXPECT_NEAR(disc.centreX(), expected.x, 1.5);
+        EXPECT_NEAR(disc.centreY(), expected.y, 1.5);
         // The outline of a sphere of radius 0.5 there, seen through the camera.
         const SphereOutline outline = outlineOfSphere(c.x, c.y, c.z, 0.5);
         EXPECT_NEAR(disc.width(), outline.width, 2.0);

@@ -17,22 +17,22 @@ float justBelow(float value) {
 }
 
 Ball ballAt(float x, float y, float z) {
-    Ball ball = initialBall();
-    ball.body.x = x;
-    ball.body.y = y;
-    ball.body.z = z;
-    return ball;
+    Ball projectile = initialBall();
+    projectile.body.x = x;
+    projectile.body.y = y;
+    projectile.body.z = z;
+    return projectile;
 }
 
 Target boardAt(float x, float z) {
-    Target target = initialTarget();
-    target.origin.x = x;
-    target.origin.z = z;
-    return target;
+    Target board = initialTarget();
+    board.origin.x = x;
+    board.origin.z = z;
+    return board;
 }
 
-bool boardIsWhite(const Target& target) {
-    for (const Vertex& corner : target.corners) {
+bool boardIsWhite(const Target& board) {
+    for (const Vertex& corner : board.corners) {
         if (corner.r != 1.0f || corner.g != 1.0f || corner.b != 1.0f || corner.a != 1.0f) {
             return false;
         }
@@ -55,10 +55,10 @@ TEST(FloorLimit, HoldsTheBallAboveHalfAUnit) {
     };
     for (const Case& c : cases) {
         for (const bool inFlight : {true, false}) {
-            Ball ball = ballAt(0.0f, 1.0f, c.height);
-            ball.inFlight = inFlight;
-            applyFloorLimit(ball);
-            EXPECT_EQ(ball.body.z, c.expected) << "height " << c.height << ", in flight " << inFlight;
+            Ball projectile = ballAt(0.0f, 1.0f, c.height);
+            projectile.inFlight = inFlight;
+            applyFloorLimit(projectile);
+            EXPECT_EQ(projectile.body.z, c.expected) << "height " << c.height << ", in flight " << inFlight;
         }
     }
 }
@@ -89,59 +89,59 @@ TEST(BoardLine, SortsEveryBallIntoNotPastHitOrMiss) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Ball ball = ballAt(c.x, c.y, c.z);
-        ball.acceleration.y = 0.001f;
-        ball.velocity = Vertex{0.01f, 0.3f, 0.02f, 0, 0, 0, 0};
-        Target target = boardAt(c.tx, c.tz);
+        Ball projectile = ballAt(c.x, c.y, c.z);
+        projectile.acceleration.y = 0.001f;
+        projectile.velocity = Vertex{0.01f, 0.3f, 0.02f, 0, 0, 0, 0};
+        Target board = boardAt(c.tx, c.tz);
 
-        EXPECT_EQ(resolveBoardLine(ball, target), c.expected);
+        EXPECT_EQ(resolveBoardLine(projectile, board), c.expected);
 
         switch (c.expected) {
             case Shot::NotPast:
-                EXPECT_EQ(ball.body.x, c.x);
-                EXPECT_EQ(ball.body.y, c.y);
-                EXPECT_TRUE(ball.inFlight);
-                EXPECT_FALSE(boardIsWhite(target));
+                EXPECT_EQ(projectile.body.x, c.x);
+                EXPECT_EQ(projectile.body.y, c.y);
+                EXPECT_TRUE(projectile.inFlight);
+                EXPECT_FALSE(boardIsWhite(board));
                 break;
             case Shot::Hit:
-                EXPECT_FALSE(ball.inFlight);
-                EXPECT_TRUE(boardIsWhite(target));
-                EXPECT_EQ(ball.body.x, c.x);  // a hit leaves the ball where it is
-                EXPECT_EQ(ball.body.z, c.z);
+                EXPECT_FALSE(projectile.inFlight);
+                EXPECT_TRUE(boardIsWhite(board));
+                EXPECT_EQ(projectile.body.x, c.x);  // a hit leaves the ball where it is
+                EXPECT_EQ(projectile.body.z, c.z);
                 break;
             case Shot::Miss:
-                EXPECT_TRUE(ball.inFlight);
-                EXPECT_FALSE(boardIsWhite(target));
-                EXPECT_EQ(ball.body.x, 0.0f);
-                EXPECT_EQ(ball.body.y, 0.0f);
-                EXPECT_EQ(ball.body.z, 0.0f);
-                EXPECT_EQ(ball.acceleration.y, 0.0f);
-                EXPECT_EQ(ball.velocity.y, 0.0f);
-                EXPECT_EQ(ball.velocity.x, 0.01f);  // only the forward motion is cleared
-                EXPECT_EQ(ball.velocity.z, 0.02f);
+                EXPECT_TRUE(projectile.inFlight);
+                EXPECT_FALSE(boardIsWhite(board));
+                EXPECT_EQ(projectile.body.x, 0.0f);
+                EXPECT_EQ(projectile.body.y, 0.0f);
+                EXPECT_EQ(projectile.body.z, 0.0f);
+                EXPECT_EQ(projectile.acceleration.y, 0.0f);
+                EXPECT_EQ(projectile.velocity.y, 0.0f);
+                EXPECT_EQ(projectile.velocity.x, 0.01f);  // only the forward motion is cleared
+                EXPECT_EQ(projectile.velocity.z, 0.02f);
                 break;
         }
     }
 }
 
 TEST(BoardLine, KeepsJudgingTheHiddenBallAfterAHit) {
-    Ball ball = ballAt(0.0f, 51.0f, 0.6f);
-    Target target = boardAt(0.0f, 0.0f);
-    ASSERT_EQ(resolveBoardLine(ball, target), Shot::Hit);
+    Ball projectile = ballAt(0.0f, 51.0f, 0.6f);
+    Target board = boardAt(0.0f, 0.0f);
+    ASSERT_EQ(resolveBoardLine(projectile, board), Shot::Hit);
 
     // Still inside: the hit applies again and nothing changes.
-    EXPECT_EQ(resolveBoardLine(ball, target), Shot::Hit);
-    EXPECT_EQ(ball.body.y, 51.0f);
+    EXPECT_EQ(resolveBoardLine(projectile, board), Shot::Hit);
+    EXPECT_EQ(projectile.body.y, 51.0f);
 
     // Pushed out sideways, the hidden ball goes back to the origin and stays hidden.
-    ball.body.x = 1.5f;
-    EXPECT_EQ(resolveBoardLine(ball, target), Shot::Miss);
-    EXPECT_EQ(ball.body.y, 0.0f);
-    EXPECT_FALSE(ball.inFlight);
-    EXPECT_TRUE(boardIsWhite(target));
+    projectile.body.x = 1.5f;
+    EXPECT_EQ(resolveBoardLine(projectile, board), Shot::Miss);
+    EXPECT_EQ(projectile.body.y, 0.0f);
+    EXPECT_FALSE(projectile.inFlight);
+    EXPECT_TRUE(boardIsWhite(board));
 
     // Back behind the line, the test no longer applies.
-    EXPECT_EQ(resolveBoardLine(ball, target), Shot::NotPast);
+    EXPECT_EQ(resolveBoardLine(projectile, board), Shot::NotPast);
 }
 
 TEST(BoardJump, ComesOnEveryHundredthTickAndOnTheWrapToZero) {
@@ -187,52 +187,52 @@ TEST(BoardJump, PlacesTheBoardAtTheSineAndCosineOfTheTick) {
 }
 
 TEST(TickRules, FirstTickLiftsTheBallAndCounts) {
-    Ball ball = initialBall();
-    Target target = initialTarget();
+    Ball projectile = initialBall();
+    Target board = initialTarget();
     std::uint32_t ticks = 0;
-    applyTickRules(ball, target, ticks);
+    applyTickRules(projectile, board, ticks);
     EXPECT_EQ(ticks, 1u);
-    EXPECT_EQ(ball.body.z, 0.6f);
-    EXPECT_EQ(ball.body.y, 1.0f);
-    EXPECT_EQ(target.origin.x, 0.0f);
-    EXPECT_EQ(target.origin.y, 50.0f);
+    EXPECT_EQ(projectile.body.z, 0.6f);
+    EXPECT_EQ(projectile.body.y, 1.0f);
+    EXPECT_EQ(board.origin.x, 0.0f);
+    EXPECT_EQ(board.origin.y, 50.0f);
 }
 
 TEST(TickRules, TheBoardMovesOnlyOnJumpTicks) {
-    Ball ball = initialBall();
-    Target target = initialTarget();
+    Ball projectile = initialBall();
+    Target board = initialTarget();
     std::uint32_t ticks = 0;
     for (int i = 0; i < 99; ++i) {
-        applyTickRules(ball, target, ticks);
-        ASSERT_EQ(target.origin.x, 0.0f) << "tick " << ticks;
-        ASSERT_EQ(target.origin.z, 0.0f) << "tick " << ticks;
+        applyTickRules(projectile, board, ticks);
+        ASSERT_EQ(board.origin.x, 0.0f) << "tick " << ticks;
+        ASSERT_EQ(board.origin.z, 0.0f) << "tick " << ticks;
     }
-    applyTickRules(ball, target, ticks);  // tick 100
-    EXPECT_NEAR(target.origin.x, -0.5064f, 1e-4f);
-    EXPECT_NEAR(target.origin.z, 0.8623f, 1e-4f);
-    EXPECT_EQ(target.origin.y, 50.0f);
+    applyTickRules(projectile, board, ticks);  // tick 100
+    EXPECT_NEAR(board.origin.x, -0.5064f, 1e-4f);
+    EXPECT_NEAR(board.origin.z, 0.8623f, 1e-4f);
+    EXPECT_EQ(board.origin.y, 50.0f);
 }
 
 TEST(TickRules, TheCounterWrapsAndZeroIsAJumpTick) {
-    Ball ball = initialBall();
-    Target target = boardAt(0.5f, 0.5f);
+    Ball projectile = initialBall();
+    Target board = boardAt(0.5f, 0.5f);
     std::uint32_t ticks = 4294967295u;
-    applyTickRules(ball, target, ticks);
+    applyTickRules(projectile, board, ticks);
     EXPECT_EQ(ticks, 0u);
-    EXPECT_EQ(target.origin.x, 0.0f);
-    EXPECT_EQ(target.origin.z, 0.9f);
+    EXPECT_EQ(board.origin.x, 0.0f);
+    EXPECT_EQ(board.origin.z, 0.9f);
 }
 
 TEST(TickRules, TheFloorLimitComesBeforeTheBoardLine) {
     // Low enough for a board centred at -0.9 until the floor lifts it to 0.6,
     // which is over that board's top edge.
-    Ball ball = ballAt(0.0f, 51.0f, 0.05f);
-    Target target = boardAt(0.0f, -0.9f);
+    Ball projectile = ballAt(0.0f, 51.0f, 0.05f);
+    Target board = boardAt(0.0f, -0.9f);
     std::uint32_t ticks = 7;
-    applyTickRules(ball, target, ticks);
-    EXPECT_TRUE(ball.inFlight);
-    EXPECT_FALSE(boardIsWhite(target));
-    EXPECT_EQ(ball.body.y, 0.0f);
+    applyTickRules(projectile, board, ticks);
+    EXPECT_TRUE(projectile.inFlight);
+    EXPECT_FALSE(boardIsWhite(board));
+    EXPECT_EQ(projectile.body.y, 0.0f);
 }
 
 }  // namespace

@@ -19,18 +19,18 @@ bool isQuitKey(unsigned char key) {
     return key == kEscapeKey;
 }
 
-void applyKey(Ball& ball, unsigned char key) {
+void applyKey(Ball& projectile, unsigned char key) {
     if (key == kSpaceKey) {
-        ball.acceleration.y = kLaunchAcceleration;
+        projectile.acceleration.y = kLaunchAcceleration;
     }
 }
 
-void applySpecialKey(Ball& ball, int key) {
+void applySpecialKey(Ball& projectile, int key) {
     switch (key) {
-        case kLeftKey: nudge(ball.body.x, -kArrowStep); break;
-        case kUpKey: nudge(ball.body.z, -kArrowStep); break;
-        case kRightKey: nudge(ball.body.x, kArrowStep); break;
-        case kDownKey: nudge(ball.body.z, kArrowStep); break;
+        case kLeftKey: nudge(projectile.body.x, -kArrowStep); break;
+        case kUpKey: nudge(projectile.body.z, -kArrowStep); break;
+        case kRightKey: nudge(projectile.body.x, kArrowStep); break;
+        case kDownKey: nudge(projectile.body.z, kArrowStep); break;
         default: break;
     }
 }

@@ -19,8 +19,8 @@ bool isQuitKey(unsigned char key);
 
 // Space launches the ball along the floor; other keys do nothing. Pressing it
 // again, or after a hit, changes nothing visible.
-void applyKey(Ball& ball, unsigned char key);
+void applyKey(Ball& projectile, unsigned char key);
 
 // The arrows move the ball one step: Left and Right sideways, Up lowers it,
 // Down raises it. Other special keys do nothing.
-void applySpecialKey(Ball& ball, int key);
+void applySpecialKey(Ball& projectile, int key);

@@ -111,7 +111,8 @@ std::string printableExcerpt(std::string_view text) {
 
 std::string geometryRefusal(std::string_view value) {
     return "qx: cannot open a window of geometry \"" + printableExcerpt(value) +
-           "\"; give WxH+X+Y, W and H from 1 to 8192, X and Y at most 32767";
+           "\"; give WxH+X+Y, W and H from 1 to " + std::to_string(kLargestSide) + ", X and Y at most " +
+           std::to_string(kLargestOffset);
 }
 
 CommandLine::CommandLine(int argc, char** argv) : args_(argv, argv + argc) {

@@ -20,40 +20,40 @@ constexpr std::uint32_t kJumpInterval = 100;
 // edge keeps its side.
 constexpr float kClampedPlace = 0.9f;
 
-bool within(float value, double centre) {
-    return centre - kBoardHalfSize <= value && value <= centre + kBoardHalfSize;
+bool within(float value, double middle) {
+    return middle - kBoardHalfSize <= value && value <= middle + kBoardHalfSize;
 }
 
-void scoreHit(Ball& ball, Target& target) {
-    for (Vertex& corner : target.corners) {
+void scoreHit(Ball& projectile, Target& board) {
+    for (Vertex& corner : board.corners) {
         corner.r = corner.g = corner.b = corner.a = 1.0f;
     }
-    ball.inFlight = false;
+    projectile.inFlight = false;
 }
 
-void returnToOrigin(Ball& ball) {
-    ball.acceleration.y = 0.0f;
-    ball.velocity.y = 0.0f;
-    ball.body.x = ball.body.y = ball.body.z = 0.0f;
+void returnToOrigin(Ball& projectile) {
+    projectile.acceleration.y = 0.0f;
+    projectile.velocity.y = 0.0f;
+    projectile.body.x = projectile.body.y = projectile.body.z = 0.0f;
 }
 
 }  // namespace
 
-void applyFloorLimit(Ball& ball) {
-    if (!(ball.body.z > kFloorLimit)) {
-        ball.body.z = kRestHeight;
+void applyFloorLimit(Ball& projectile) {
+    if (!(projectile.body.z > kFloorLimit)) {
+        projectile.body.z = kRestHeight;
     }
 }
 
-Shot resolveBoardLine(Ball& ball, Target& target) {
-    if (!(ball.body.y > kBoardLine)) {
+Shot resolveBoardLine(Ball& projectile, Target& board) {
+    if (!(projectile.body.y > kBoardLine)) {
         return Shot::NotPast;
     }
-    if (within(ball.body.x, target.origin.x) && within(ball.body.z, target.origin.z)) {
-        scoreHit(ball, target);
+    if (within(projectile.body.x, board.origin.x) && within(projectile.body.z, board.origin.z)) {
+        scoreHit(projectile, board);
         return Shot::Hit;
     }
-    returnToOrigin(ball);
+    returnToOrigin(projectile);
     return Shot::Miss;
 }
 
@@ -82,13 +82,13 @@ BoardPlace boardPlaceAt(std::uint32_t tick) {
     return place;
 }
 
-void applyTickRules(Ball& ball, Target& target, std::uint32_t& tickCount) {
-    applyFloorLimit(ball);
-    resolveBoardLine(ball, target);
+void applyTickRules(Ball& projectile, Target& board, std::uint32_t& tickCount) {
+    applyFloorLimit(projectile);
+    resolveBoardLine(projectile, board);
     ++tickCount;
     if (isJumpTick(tickCount)) {
         const BoardPlace place = boardPlaceAt(tickCount);
-        target.origin.x = place.x;
-        target.origin.z = place.z;
+        board.origin.x = place.x;
+        board.origin.z = place.z;
     }
 }

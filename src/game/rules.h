@@ -20,12 +20,12 @@ struct BoardPlace {
 };
 
 // A ball at or below height 0.5 is put back to 0.6, in flight or not.
-void applyFloorLimit(Ball& ball);
+void applyFloorLimit(Ball& projectile);
 
 // Resolves a ball past the board's line (y > 50): inside the board's square
 // is a hit, anywhere else a miss. Runs on every tick past the line, also
 // after a hit.
-Shot resolveBoardLine(Ball& ball, Target& target);
+Shot resolveBoardLine(Ball& projectile, Target& board);
 
 // True on the ticks on which the board jumps: every multiple of 100,
 // including 0, which the counter reaches when it wraps.
@@ -37,4 +37,4 @@ BoardPlace boardPlaceAt(std::uint32_t tick);
 
 // One tick's rules, in order: floor limit, board line, then the counter
 // advances and the board jumps if the new count calls for it.
-void applyTickRules(Ball& ball, Target& target, std::uint32_t& tickCount);
+void applyTickRules(Ball& projectile, Target& board, std::uint32_t& tickCount);

@@ -1,13 +1,13 @@
 #include "scene/motion.h"
 
-void stepBall(Ball& ball) {
-    if (!ball.inFlight) {
+void stepBall(Ball& projectile) {
+    if (!projectile.inFlight) {
         return;
     }
-    ball.velocity.x += ball.acceleration.x;
-    ball.velocity.y += ball.acceleration.y;
-    ball.velocity.z += ball.acceleration.z;
-    ball.body.x += ball.velocity.x;
-    ball.body.y += ball.velocity.y;
-    ball.body.z += ball.velocity.z;
+    projectile.velocity.x += projectile.acceleration.x;
+    projectile.velocity.y += projectile.acceleration.y;
+    projectile.velocity.z += projectile.acceleration.z;
+    projectile.body.x += projectile.velocity.x;
+    projectile.body.y += projectile.velocity.y;
+    projectile.body.z += projectile.velocity.z;
 }

@@ -6,4 +6,4 @@
 // Adds the acceleration to the velocity, then the new velocity to the
 // position, each component stored in single precision. A ball out of flight
 // does not move, whatever its acceleration and velocity.
-void stepBall(Ball& ball);
+void stepBall(Ball& projectile);

@@ -26,16 +26,16 @@ std::vector<std::uint8_t> randomKeys(std::size_t ticks, std::uint32_t seed) {
     return keys;
 }
 
-void playTick(Ball& ball, Target& target, std::uint32_t& frameCount, std::uint8_t key) {
+void playTick(Ball& projectile, Target& board, std::uint32_t& frameCount, std::uint8_t key) {
     if (key < kArrows) {
-        applySpecialKey(ball, kLeftKey + key);
+        applySpecialKey(projectile, kLeftKey + key);
     } else if (key == kSpace) {
-        applyKey(ball, kSpaceKey);
+        applyKey(projectile, kSpaceKey);
     } else if (key == kOtherKey) {
-        applyKey(ball, 'q');
+        applyKey(projectile, 'q');
     }
-    applyTickRules(ball, target, frameCount);
-    stepBall(ball);
+    applyTickRules(projectile, board, frameCount);
+    stepBall(projectile);
 }
 
 }  // namespace testing_support

@@ -16,6 +16,6 @@ std::vector<std::uint8_t> randomKeys(std::size_t ticks, std::uint32_t seed);
 
 // Applies `key` (from randomKeys) to the ball, then one tick's rules and the
 // motion step of its frame.
-void playTick(Ball& ball, Target& target, std::uint32_t& frameCount, std::uint8_t key);
+void playTick(Ball& projectile, Target& board, std::uint32_t& frameCount, std::uint8_t key);
 
 }  // namespace testing_support
