@@ -3,9 +3,6 @@
 
 set(QX_SHARE "${PROJECT_SOURCE_DIR}/share")
 
-# The icon's bitmap sizes, made from its SVG by scripts/icons.sh.
-set(QX_ICON_SIZES 48 64 128 256)
-
 install(TARGETS qx RUNTIME DESTINATION "${QX_INSTALL_GAMESDIR}")
 install(FILES "${QX_SHARE}/applications/${QX_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${QX_SHARE}/metainfo/${QX_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")

@@ -4,6 +4,7 @@
 # and swaps, start-up time and peak memory against a bare toolkit window, and
 # the heap allocations per frame. Needs no display.
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}"

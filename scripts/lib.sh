@@ -1,4 +1,6 @@
 # shellcheck shell=bash
+# The package lists are for the scripts that source this file.
+# shellcheck disable=SC2034
 # Shared by the project's scripts: installing Debian packages and building.
 # Source it; it defines functions and changes nothing by itself.
 
@@ -7,7 +9,7 @@ QX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Packages to build and run the game.
 QX_PLAY_PACKAGES=(g++ cmake ninja-build freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev)
 # Packages the tests need on top of those.
-QX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valgrind)
+QX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valgrind shellcheck)
 
 # Packages to make the .deb and check it, and what ships with it.
 QX_PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db)
@@ -19,8 +21,10 @@ QX_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binut
 # Packages to build the web version and test it in a real browser.
 QX_WEB_PACKAGES=(emscripten binaryen chromium chromium-driver python3-selenium python3-pil)
 
-# The icon's bitmap sizes, made from its SVG source.
-QX_ICON_SIZES=(48 64 128 256)
+# The version, the application id and the icon sizes, shared with the build.
+# shellcheck source=../cmake/project.env
+source "$QX_ROOT/cmake/project.env"
+read -r -a QX_ICON_SIZES <<<"$QX_ICON_SIZES"
 
 # Runs a command as root: directly when this is root, else through sudo.
 qx_as_root() {

@@ -3,6 +3,7 @@
 # distribution's hardening flags, makes the .deb with CPack and prints its
 # path.
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_PACKAGE_PACKAGES[@]}"

@@ -2,6 +2,7 @@
 # Remakes the README's picture of the first frame from the real drawing: the
 # drawing test saves the frame it reads back, which is converted to PNG.
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}" imagemagick

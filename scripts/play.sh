@@ -2,6 +2,7 @@
 # Installs what the game needs, builds it and starts it. Arguments go to the
 # game, which hands them to the toolkit (for example -display :1).
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 qx_require_packages "${QX_PLAY_PACKAGES[@]}"

@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds the game and its tests twice (a plain
-# build with the benchmarks, which run once briefly as a smoke test, and one
-# with AddressSanitizer and UndefinedBehaviorSanitizer), and runs every test
-# in both; then builds the .deb as scripts/package.sh does and runs the
-# distribution's validators over it and over what ships with the game; and
-# the Windows stage (scripts/windows.sh): qx.exe cross-built and played under
-# wine; and last the web stage (scripts/web.sh --test): the page built with
-# emscripten and played in headless Chromium. Needs no display: the tests
-# start their own headless X server or browser.
+# Installs what the tests need, checks the scripts with shellcheck, builds
+# the game and its tests twice (a plain build with the benchmarks, which run
+# once briefly as a smoke test, and one with AddressSanitizer and
+# UndefinedBehaviorSanitizer), and runs every test in both; then builds the
+# .deb as scripts/package.sh does and runs the distribution's validators over
+# it and over what ships with the game; and the Windows stage
+# (scripts/windows.sh): qx.exe cross-built and played under wine; and last
+# the web stage (scripts/web.sh --test): the page built with emscripten and
+# played in headless Chromium. Needs no display: the tests start their own
+# headless X server or browser.
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}" "${QX_PACKAGE_PACKAGES[@]}"
 jobs=$(nproc)
+
+echo "== scripts"
+(cd "$QX_ROOT" && shellcheck -x scripts/*.sh .ci/run tests/*/*.sh)
 
 echo "== plain build"
 qx_build "$QX_ROOT/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WARNINGS_AS_ERRORS=ON -DQX_BENCHMARKS=ON

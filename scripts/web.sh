@@ -5,6 +5,7 @@
 #   scripts/web.sh --serve    serves build/web/ on 127.0.0.1 and prints the address;
 #   scripts/web.sh --test     runs the page's tests in headless Chromium.
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 mode=${1:-}

@@ -4,6 +4,7 @@
 # under build/windows/), cross-builds qx.exe with mingw-w64 and plays it
 # under wine in a headless X server with the end-to-end harness.
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}" "${QX_WINDOWS_PACKAGES[@]}"
@@ -14,6 +15,8 @@ mkdir -p "$build"
 # Source entries derived from the machine's binary ones: the same archives,
 # suites and components, as deb-src. Only where the machine has none.
 ensure_source_entries() {
+    # apt's own placeholder, not the shell's.
+    # shellcheck disable=SC2016
     if apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
         return 0
     fi

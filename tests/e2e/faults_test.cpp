@@ -54,15 +54,13 @@ TEST(Faults, AResizedWindowKeepsDrawingAndAnsweringKeys) {
     EXPECT_TRUE(quitWithEscape(game));
 }
 
-TEST(Faults, TheServerGoingAwayEndsTheGame) {
+TEST(Faults, TheServerGoingAwayEndsTheGameWithCodeOne) {
+    // The toolkit reports the lost connection and ends the process with 1,
+    // as the manual page says.
     GameProcess game;
     ASSERT_TRUE(game.waitForWindow());
     game.killServer();
-    const auto exit = game.waitForExit();
-    ASSERT_TRUE(exit) << "the game hangs without its X server";
-    std::cout << "after losing its server the game ended with " << (exit->signalled ? "signal " : "exit code ")
-              << exit->code << "\n";
-    ::testing::Test::RecordProperty("exit", exit->code);
+    EXPECT_TRUE(endsWithCode(game, 1)) << "after losing its X server";
 }
 
 TEST(Faults, ABurstOfKeysLeavesTheGameResponsive) {

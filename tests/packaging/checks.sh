@@ -29,14 +29,15 @@ metainfo)  # FILE
 manual)  # FILE: as lintian reads it, every warning of the formatter counts
     LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 quiet_stderr man --warnings -E UTF-8 -l -Tutf8 -Z "$1"
     ;;
-icons)  # SOURCE_DIR SIZE...
+icons)  # SOURCE_DIR APP_ID SIZE...
     dir=$1
-    shift
+    id=$2
+    shift 2
     for size in "$@"; do
-        found=$(png_size "$dir/${size}x${size}/org.qx_game.qx.png")
+        found=$(png_size "$dir/${size}x${size}/$id.png")
         [ "$found" = "${size}x${size}" ] || { echo "the ${size}px icon is $found"; exit 1; }
     done
-    grep -q '<svg' "$dir/org.qx_game.qx.svg"
+    grep -q '<svg' "$dir/$id.svg"
     ;;
 install-tree)  # BUILD_DIR EXPECTED_LIST: an install holds exactly the listed files
     root=$(mktemp -d)
