@@ -47,8 +47,10 @@ qx_package_present() {
     esac
 }
 
-# How long to wait for another package manager to let go of its locks.
-QX_PACKAGE_LOCK_WAIT_SECONDS=600
+# How long to wait for another package manager to let go of its locks, and
+# how often to look again meanwhile.
+QX_PACKAGE_LOCK_WAIT_SECONDS=${QX_PACKAGE_LOCK_WAIT_SECONDS:-600}
+QX_PACKAGE_LOCK_POLL_SECONDS=${QX_PACKAGE_LOCK_POLL_SECONDS:-5}
 
 # Runs one apt-get command as root, its output appended to LOG, waiting (up
 # to QX_PACKAGE_LOCK_WAIT_SECONDS) while another package manager holds the
@@ -74,7 +76,7 @@ qx_apt() {
             echo "Waiting for another package manager to finish (up to $((QX_PACKAGE_LOCK_WAIT_SECONDS / 60)) minutes)..." >&2
             waited=1
         fi
-        sleep 5
+        sleep "$QX_PACKAGE_LOCK_POLL_SECONDS"
     done
 }
 

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The package step of the scripts (qx_require_packages in scripts/lib.sh)
+# against a package manager that answers as Debian's does: apt-get and
+# dpkg-query stand-ins on PATH, each case with its own project folder, so
+# that nothing on the machine is touched.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+failures=0
+
+# A copy of the scripts in a folder of its own, with stand-ins first on PATH:
+# dpkg-query reports each package with the status in status/NAME (none:
+# unknown); apt-get logs its calls and fails as a locked package manager
+# does while the file "locked-for" counts down.
+setUp() {
+    case_dir=$(mktemp -d)
+    mkdir -p "$case_dir/project/scripts" "$case_dir/project/cmake" "$case_dir/bin" "$case_dir/status"
+    cp "$root/scripts/lib.sh" "$case_dir/project/scripts/"
+    cp "$root/cmake/project.env" "$case_dir/project/cmake/"
+    cat >"$case_dir/bin/dpkg-query" <<STUB
+#!/bin/sh
+for name; do :; done
+[ -f "$case_dir/status/\$name" ] || { echo "dpkg-query: no packages found matching \$name" >&2; exit 1; }
+cat "$case_dir/status/\$name"
+STUB
+    cat >"$case_dir/bin/apt-get" <<STUB
+#!/bin/sh
+echo "\$*" >>"$case_dir/apt-calls"
+left=\$(cat "$case_dir/locked-for" 2>/dev/null || echo 0)
+if [ "\$left" -gt 0 ]; then
+    echo \$((left - 1)) >"$case_dir/locked-for"
+    echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 4242 (apt-get)" >&2
+    exit 100
+fi
+exit 0
+STUB
+    # Root runs the package manager itself; anyone else goes through sudo.
+    printf '#!/bin/sh\nexec "$@"\n' >"$case_dir/bin/sudo"
+    chmod +x "$case_dir/bin/"*
+}
+
+tearDown() {
+    rm -rf "$case_dir"
+}
+
+# Runs qx_require_packages PACKAGE... in the case's project, its standard
+# error in $case_dir/stderr; prints the exit code.
+require() {
+    local code=0
+    PATH="$case_dir/bin:$PATH" QX_PACKAGE_LOCK_POLL_SECONDS=0 bash -c \
+        'source "$0/scripts/lib.sh" && qx_require_packages "$@"' "$case_dir/project" "$@" \
+        2>"$case_dir/stderr" || code=$?
+    echo "$code"
+}
+
+fail() {
+    echo "FAIL: $1" >&2
+    sed 's/^/  | /' "$case_dir/stderr" >&2
+    failures=$((failures + 1))
+}
+
+# A package on the system, whatever is still to run for it, is not missing.
+for status in "install ok installed" "install ok triggers-pending" "install ok triggers-awaited" \
+    "install ok half-configured"; do
+    setUp
+    echo "$status" >"$case_dir/status/somepackage"
+    code=$(require somepackage)
+    { [ "$code" -eq 0 ] && [ ! -e "$case_dir/apt-calls" ]; } || fail "'$status' was taken for missing"
+    tearDown
+done
+
+# A package not on the system, or only its configuration left, is installed.
+for status in "" "deinstall ok config-files" "unknown ok not-installed"; do
+    setUp
+    [ -z "$status" ] || echo "$status" >"$case_dir/status/somepackage"
+    code=$(require somepackage)
+    { [ "$code" -eq 0 ] && grep -q "install somepackage" "$case_dir/apt-calls"; } ||
+        fail "'${status:-no status}' was not installed"
+    tearDown
+done
+
+# Another package manager holding the lock: one line says so, then the
+# install goes on once the lock is free.
+setUp
+echo 3 >"$case_dir/locked-for"
+code=$(require somepackage)
+waits=$(grep -c 'Waiting for another package manager to finish' "$case_dir/stderr" || true)
+{ [ "$code" -eq 0 ] && [ "$waits" -eq 1 ] && grep -q "install somepackage" "$case_dir/apt-calls"; } ||
+    fail "a held lock was not waited for once and then passed (exit $code, $waits waiting lines)"
+tearDown
+
+# A lock that is never let go ends the wait at its bound, as a failure.
+setUp
+echo 1000000 >"$case_dir/locked-for"
+code=$(QX_PACKAGE_LOCK_WAIT_SECONDS=1 require somepackage)
+{ [ "$code" -ne 0 ] && grep -q "Installing the packages failed" "$case_dir/stderr"; } ||
+    fail "a lock held for good did not end the wait with a failure (exit $code)"
+tearDown
+
+# Any other failure of the package manager is not waited on.
+setUp
+printf '#!/bin/sh\necho "E: Unable to locate package somepackage" >&2\nexit 100\n' >"$case_dir/bin/apt-get"
+code=$(require somepackage)
+{ [ "$code" -ne 0 ] && ! grep -q Waiting "$case_dir/stderr"; } || fail "a plain failure was waited on (exit $code)"
+tearDown
+
+[ "$failures" -eq 0 ] && echo "package installs: all cases passed"
+exit "$failures"
