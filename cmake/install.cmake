@@ -1,5 +1,5 @@
-# What an install puts where, and the .deb that CPack makes of it. Only the
-# game and what ships beside it: no tests, benchmarks or their helpers.
+# What an install puts where: the game and what ships beside it, and none of
+# the tests, benchmarks or their helpers. debian/ packages this install.
 
 set(QX_SHARE "${PROJECT_SOURCE_DIR}/share")
 
@@ -28,18 +28,3 @@ install(FILES "${PROJECT_BINARY_DIR}/qx.6.gz" DESTINATION "${CMAKE_INSTALL_MANDI
 install(FILES "${PROJECT_BINARY_DIR}/changelog.gz" "${QX_SHARE}/doc/copyright"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
-# The Debian package.
-set(CPACK_GENERATOR "DEB")
-set(CPACK_PACKAGE_NAME "qx")
-set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_CONTACT "The Qx developers <qx@qx.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION_FILE "${QX_SHARE}/doc/description")
-set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION "games")
-set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
-include(CPack)

@@ -11,8 +11,16 @@ QX_PLAY_PACKAGES=(g++ cmake ninja-build freeglut3-dev libglu1-mesa-dev libgl1-me
 # Packages the tests need on top of those.
 QX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valgrind shellcheck)
 
-# Packages to make the .deb and check it, and what ships with it.
-QX_PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db)
+# Packages to make the Debian packages (debian/control's Build-Depends and
+# the tools that build them), check them and what ships with them, and run
+# the package's smoke test.
+QX_PACKAGE_PACKAGES=(build-essential debhelper cmake libgl-dev libglu1-mesa-dev libglut-dev libx11-dev
+    dpkg-dev lintian desktop-file-utils appstream man-db mandoc xvfb xauth xdotool libgl1-mesa-dri
+    faketime diffoscope-minimal)
+
+# Packages scripts/release.sh --check needs on top of those: the install and
+# purge test in a fresh system and the Debian test runner.
+QX_RELEASE_PACKAGES=(piuparts autopkgtest zip unzip)
 
 # Packages to cross-build qx.exe, build the toolkit for it from source and
 # play it under wine.
@@ -106,6 +114,87 @@ qx_require_packages() {
         echo "Installing the packages failed; the whole log is in build/apt.log" >&2
         return 1
     fi
+}
+
+# The upstream version, from debian/changelog: 1.0 of 1.0-1.
+qx_upstream_version() {
+    local version
+    version=$(dpkg-parsechangelog -l "$QX_ROOT/debian/changelog" -S Version)
+    echo "${version%-*}"
+}
+
+# Fixes what a build may otherwise take from the machine or the person
+# running it, so that every artefact rebuilds to the same bytes: the file
+# mode mask, the locale, the time zone, the build flags and options a caller
+# may have set, and SOURCE_DATE_EPOCH, the time of the latest entry of
+# debian/changelog, which the tools use for every time they record.
+qx_reproducible_environment() {
+    umask 022
+    export LC_ALL=C.UTF-8 TZ=UTC0
+    unset LANGUAGE LANG DEB_BUILD_OPTIONS DEB_BUILD_PROFILES CFLAGS CXXFLAGS CPPFLAGS LDFLAGS MAKEFLAGS
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$QX_ROOT/debian/changelog" -S Timestamp)
+    export SOURCE_DATE_EPOCH
+}
+
+# Runs one build step with all its output in LOG: qx_step LOG COMMAND...
+# On failure it prints the first errors the log holds, its last lines and its
+# path, and returns the step's exit status.
+qx_step() {
+    local log=$1 status=0
+    shift
+    mkdir -p "$(dirname "$log")"
+    "$@" >"$log" 2>&1 || status=$?
+    [ "$status" -eq 0 ] && return 0
+    local shown=${log#"$QX_ROOT/"}
+    if grep -q -m 1 -E '(error|Error|ERROR)[: ]' "$log"; then
+        echo "--- first errors in $shown:" >&2
+        grep -m 10 -E -A 3 '(error|Error|ERROR)[: ]' "$log" >&2
+    fi
+    echo "--- last lines of $shown:" >&2
+    tail -n 25 "$log" >&2
+    echo "--- $1 failed with exit status $status; the whole log is $shown" >&2
+    return "$status"
+}
+
+# Writes the source tarball, qx-VERSION/ in a gzipped tar made by git
+# archive: qx_source_tarball OUT [DEBIAN_DEST]; with DEBIAN_DEST it also
+# writes debian/ of the same files into that folder. The tarball holds the work tree's files that git
+# tracks or does not ignore, less debian/, which the Debian source package
+# adds: with no uncommitted change, the tarball of HEAD; otherwise of a
+# commit of the work tree made in a scratch object store, so that nothing in
+# the repository changes. Its times are HEAD's commit time, its modes 0644
+# and 0755 whatever the configuration, and gzip leaves out the name and time,
+# so the same commit gives the same bytes.
+qx_source_tarball() {
+    local out=$1 debian_dest=${2:-} version
+    version=$(qx_upstream_version)
+    git -C "$QX_ROOT" rev-parse --verify -q HEAD >/dev/null ||
+        { echo "the source tarball is made from a git checkout; $QX_ROOT is none" >&2; return 1; }
+    (
+        set -euo pipefail
+        cd "$QX_ROOT"
+        commit=HEAD
+        if ! git diff --quiet HEAD -- || [ -n "$(git ls-files --others --exclude-standard)" ]; then
+            echo "Note: the source tarball holds uncommitted changes" >&2
+            scratch=$(mktemp -d)
+            trap 'rm -rf "$scratch"' EXIT
+            GIT_ALTERNATE_OBJECT_DIRECTORIES="$(git rev-parse --path-format=absolute --git-common-dir)/objects"
+            export GIT_INDEX_FILE="$scratch/index" GIT_OBJECT_DIRECTORY="$scratch/objects" GIT_ALTERNATE_OBJECT_DIRECTORIES
+            mkdir "$GIT_OBJECT_DIRECTORY"
+            git read-tree HEAD
+            git add -A
+            time="@$(git log -1 --format=%ct HEAD) +0000"
+            export GIT_AUTHOR_NAME=qx GIT_AUTHOR_EMAIL=qx@qx.invalid GIT_AUTHOR_DATE="$time"
+            export GIT_COMMITTER_NAME=qx GIT_COMMITTER_EMAIL=qx@qx.invalid GIT_COMMITTER_DATE="$time"
+            commit=$(git commit-tree -p HEAD -m 'Work tree' "$(git write-tree)")
+        fi
+        git -c tar.umask=0022 archive --format=tar --prefix="qx-$version/" "$commit" -- ':(exclude)debian' |
+            gzip -9n >"$out"
+        if [ -n "$debian_dest" ]; then
+            mkdir -p "$debian_dest"
+            git archive --format=tar "$commit" debian | tar -x -C "$debian_dest"
+        fi
+    )
 }
 
 # Configures (once) and builds one build folder: qx_build DIR [CMAKE_ARGS...].

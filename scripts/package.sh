@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
-# Installs what packaging needs, builds the game optimised with the
-# distribution's hardening flags, makes the .deb with CPack and prints its
-# path.
+# Makes the Debian packages as a distribution would: the source tarball (git
+# archive, as qx_VERSION.orig.tar.gz), the source package from it and
+# debian/, and with dpkg-buildpackage the binary package and its -dbgsym
+# package, into build/package/. debhelper builds with the distribution's
+# flags, strips, sets the files' modes and owners and honours
+# SOURCE_DATE_EPOCH, so the same source gives the same bytes. Each step's
+# output goes to a log under build/package/logs/, shown when the step fails.
+# Prints the files it made.
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_PACKAGE_PACKAGES[@]}"
-build="$QX_ROOT/build/package"
+qx_require_packages "${QX_PACKAGE_PACKAGES[@]}"
+qx_reproducible_environment
+out="$QX_ROOT/build/package"
+logs="$out/logs"
+version=$(qx_upstream_version)
 
-# The flags the distribution builds its own packages with, every hardening
-# feature on (fortify, stack protector, relro, bind now, PIE).
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
-export CXXFLAGS LDFLAGS
-
-qx_build "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
-    -DQX_BENCHMARKS=OFF -DQX_PACKAGING_TESTS=ON >/dev/null
-(cd "$build" && cpack -G DEB >/dev/null)
-echo "$build/$(cd "$build" && ls qx_*.deb)"
+rm -rf "$out"
+mkdir -p "$logs"
+# The upstream tarball, unpacked, with debian/ beside its files.
+qx_source_tarball "$out/qx_$version.orig.tar.gz" "$out/qx-$version"
+qx_step "$logs/unpack.log" tar -xzf "$out/qx_$version.orig.tar.gz" -C "$out"
+# Source and binary packages, unsigned; the build runs inside the unpacked
+# source, so that its paths are mapped away from the binaries.
+(cd "$out/qx-$version" && qx_step "$logs/dpkg-buildpackage.log" \
+    dpkg-buildpackage --build=full --no-sign -J"$(nproc)")
+(cd "$out" && ls -1 ./*.dsc ./*.tar.* ./*.deb ./*.buildinfo ./*.changes) | sed "s|^\./|$out/|"

@@ -3,9 +3,11 @@
 # package step against a stand-in package manager), builds
 # the game and its tests twice (a plain build with the benchmarks, which run
 # once briefly as a smoke test, and one with AddressSanitizer and
-# UndefinedBehaviorSanitizer), and runs every test in both; then builds the
-# .deb as scripts/package.sh does and runs the distribution's validators over
-# it and over what ships with the game; and the Windows stage
+# UndefinedBehaviorSanitizer), and runs every test in both; then makes the
+# Debian packages with scripts/package.sh and runs the distribution's
+# validators over them and over what ships with the game, the package's smoke
+# test, a planted compile error and a second build that must give the same
+# bytes; and the Windows stage
 # (scripts/windows.sh): qx.exe cross-built and played under wine; and last
 # the web stage (scripts/web.sh --test): the page built with emscripten and
 # played in headless Chromium. Needs no display: the tests start their own
@@ -31,7 +33,9 @@ ctest --test-dir "$QX_ROOT/build/sanitize" --output-on-failure -j "$jobs"
 
 echo "== package"
 "$QX_ROOT/scripts/package.sh"
-ctest --test-dir "$QX_ROOT/build/package" --output-on-failure -j "$jobs"
+qx_build "$QX_ROOT/build/package-checks" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQX_PACKAGING_TESTS=ON \
+    -DQX_PACKAGE_DIR="$QX_ROOT/build/package"
+ctest --test-dir "$QX_ROOT/build/package-checks" --output-on-failure -j "$jobs"
 
 echo "== Windows"
 "$QX_ROOT/scripts/windows.sh"

@@ -19,6 +19,17 @@ png_size() {
     od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d\n", $1*16777216 + $2*65536 + $3*256 + $4, $5*16777216 + $6*65536 + $7*256 + $8 }'
 }
 
+# Copies the work tree as git sees it (HEAD, with the tracked and untracked
+# files that are not ignored as they are now, less those deleted) into DEST, a git checkout of its
+# own: work_tree_copy SOURCE_DIR DEST.
+work_tree_copy() {
+    git clone --quiet --shared "$1" "$2"
+    (cd "$1" && git ls-files -z --cached --others --exclude-standard |
+        xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\\0" "$f"; done' sh |
+        tar --null -T - -c) | tar -x -C "$2"
+    (cd "$1" && git diff -z --name-only --diff-filter=D HEAD) | (cd "$2" && xargs -0 -r rm -f --)
+}
+
 case $check in
 desktop-entry)  # FILE
     desktop-file-validate "$1"
@@ -39,19 +50,81 @@ icons)  # SOURCE_DIR APP_ID SIZE...
     done
     grep -q '<svg' "$dir/$id.svg"
     ;;
-install-tree)  # BUILD_DIR EXPECTED_LIST: an install holds exactly the listed files
+install-tree)  # BUILD_DIR EXPECTED_LIST: a cmake install holds exactly the listed files
     root=$(mktemp -d)
     trap 'rm -rf "$root"' EXIT
     DESTDIR="$root" cmake --install "$1" --prefix /usr >/dev/null
     diff -u "$2" <(cd "$root" && find . -type f | sort)
     ;;
-package)  # BUILD_DIR OUT_DIR: makes the .deb, as scripts/package.sh does
-    rm -rf "$2"
-    (cd "$1" && cpack -G DEB -B "$2" >/dev/null)
-    ls "$2"/qx_*.deb
+deb-tree)  # DEB EXPECTED_LIST [EXTRA_FILE...]: the .deb unpacks to the listed files
+    # and the Debian-only ones, every entry owned by root with the usual modes
+    deb=$1 list=$2
+    shift 2
+    root=$(mktemp -d)
+    trap 'rm -rf "$root"' EXIT
+    dpkg-deb --extract "$deb" "$root"
+    diff -u <({ cat "$list"; printf '%s\n' "$@"; } | sort) <(cd "$root" && find . -type f | sort)
+    odd=$(dpkg-deb --contents "$deb" | awk '$2 != "root/root" || $1 !~ /^(drwxr-xr-x|-rw-r--r--|-rwxr-xr-x)$/')
+    [ -z "$odd" ] || { echo "entries with other owners or modes:"; echo "$odd"; exit 1; }
     ;;
-lintian)  # DEB: no tag at all, down to the pedantic ones
-    lintian --pedantic --display-experimental --fail-on error,warning,info,pedantic "$1" 2> >(grep -v 'root privileges' >&2)
+desktop-in-deb)  # DEB SOURCE_DIR: the installed desktop entry's window class is the one
+    # the game gives its window, and the icon it names is installed
+    deb=$1 src=$2
+    root=$(mktemp -d)
+    trap 'rm -rf "$root"' EXIT
+    dpkg-deb --extract "$deb" "$root"
+    entry=$(ls "$root"/usr/share/applications/*.desktop)
+    value() { sed -n "s/^$1=//p" "$entry"; }
+    class=$(grep -rhoE 'kWindowClassName\[\] = "[^"]*"' "$src/src/platform" | sed 's/.*= "\(.*\)"/\1/' | sort -u)
+    [ "$(wc -l <<<"$class")" -eq 1 ] && [ -n "$class" ] ||
+        { echo "the platform code defines kWindowClassName not exactly once: '$class'"; exit 1; }
+    [ "$(value StartupWMClass)" = "$class" ] ||
+        { echo "StartupWMClass is '$(value StartupWMClass)', the window's class is '$class'"; exit 1; }
+    icon=$(value Icon)
+    case $icon in
+    /*) found=$(ls "$root$icon" 2>/dev/null || true) ;;
+    *) found=$(cd "$root" && ls usr/share/icons/*/*/apps/"$icon".{png,svg} usr/share/pixmaps/"$icon".{png,svg,xpm} 2>/dev/null || true) ;;
+    esac
+    [ -n "$found" ] || { echo "the entry names the icon '$icon', which the package does not install"; exit 1; }
+    echo "window class $class; icon $icon installed as:" $found
+    ;;
+lintian)  # CHANGES_OR_DEB: no tag at all, informational, pedantic and experimental ones too
+    # (lintian's notes, N:, are not tags)
+    status=0
+    report=$(lintian --pedantic --display-experimental -I --fail-on error,warning,info,pedantic,experimental \
+        "$1" 2> >(grep -v 'root privileges' >&2)) || status=$?
+    [ -z "$report" ] || echo "$report"
+    [ "$status" -eq 0 ] && ! grep -q '^[A-MO-Z]: ' <<<"$report"
+    ;;
+lintian-faults)  # DEB: each fault planted in a copy of the .deb makes the lintian check fail
+    # with the tag that names it, an informational one among them
+    deb=$1
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    plant_desktop() { sed -i 's/^Categories=.*/Categories=ArcadeGame;/' "$1"/usr/share/applications/*.desktop; }
+    plant_comment() {
+        echo 'GCC: planted' >"$scratch/comment"
+        objcopy --add-section .comment="$scratch/comment" --set-section-flags .comment=noload,readonly "$1/usr/games/qx"
+    }
+    failed=0
+    while read -r fault tag; do
+        rm -rf "$scratch/root"
+        dpkg-deb --raw-extract "$deb" "$scratch/root"
+        "plant_$fault" "$scratch/root"
+        (cd "$scratch/root" && find usr -type f | sort | xargs md5sum >DEBIAN/md5sums)
+        dpkg-deb --root-owner-group --build "$scratch/root" "$scratch/planted.deb" >/dev/null
+        if report=$("$0" lintian "$scratch/planted.deb" 2>&1); then
+            echo "planted $fault: the check passed"; failed=1
+        elif ! grep -q "^[A-Z]: qx: $tag" <<<"$report"; then
+            echo "planted $fault: the check failed without $tag:"; echo "$report"; failed=1
+        else
+            echo "planted $fault: failed with $(grep "^[A-Z]: qx: $tag" <<<"$report")"
+        fi
+    done <<'FAULTS'
+desktop desktop-entry-lacks-main-category
+comment binary-has-unneeded-section
+FAULTS
+    exit "$failed"
     ;;
 package-fields)  # DEB
     fields=$(dpkg-deb --field "$1" Package Section Priority Depends)
@@ -60,6 +133,44 @@ package-fields)  # DEB
     grep -qx 'Section: games' <<<"$fields"
     grep -qx 'Priority: optional' <<<"$fields"
     grep -q 'libglut' <<<"$fields"
+    ;;
+smoke)  # DEB SOURCE_DIR: the package's own smoke test, run by hand on the unpacked .deb
+    root=$(mktemp -d)
+    trap 'rm -rf "$root"' EXIT
+    dpkg-deb --extract "$1" "$root"
+    QX_INSTALL_ROOT="$root" "$2/debian/tests/smoke"
+    ;;
+planted-compile-error)  # SOURCE_DIR: package.sh fails on it, the compiler's error on its output
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    work_tree_copy "$1" "$scratch/qx"
+    echo 'int planted = name_nobody_declared;' >>"$scratch/qx/src/game/main.cpp"
+    status=0
+    output=$("$scratch/qx/scripts/package.sh" 2>&1) || status=$?
+    echo "$output" | tail -n 15
+    [ "$status" -ne 0 ] || { echo "package.sh succeeded"; exit 1; }
+    grep -q "error: .name_nobody_declared. was not declared" <<<"$output" ||
+        { echo "package.sh failed without the compiler's error"; exit 1; }
+    grep -q 'the whole log is build/package/logs/' <<<"$output" || { echo "no log path printed"; exit 1; }
+    ;;
+rebuild-identical)  # SOURCE_DIR PACKAGE_DIR: the same source built again in another folder,
+    # at another time, under another umask, locale and time zone gives the same bytes
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    copy="$scratch/another/folder/for/qx"
+    work_tree_copy "$1" "$copy"
+    (umask 002 && LC_ALL=C LANG=C TZ=Pacific/Kiritimati faketime -f '+400d' "$copy/scripts/package.sh") >/dev/null
+    failed=0
+    for file in "$2"/*.deb "$2"/*.dsc "$2"/*.tar.*; do
+        name=$(basename "$file")
+        if cmp -s "$file" "$copy/build/package/$name"; then
+            echo "same bytes: $name"
+        else
+            echo "differs: $name"; failed=1
+            command -v diffoscope >/dev/null && diffoscope "$file" "$copy/build/package/$name" | head -n 60
+        fi
+    done
+    exit "$failed"
     ;;
 *)
     echo "no check named $check" >&2
