@@ -24,6 +24,7 @@ png_size() {
 # own: work_tree_copy SOURCE_DIR DEST.
 work_tree_copy() {
     git clone --quiet --shared "$1" "$2"
+    # shellcheck disable=SC2016 # the inner shell expands $f
     (cd "$1" && git ls-files -z --cached --others --exclude-standard |
         xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\\0" "$f"; done' sh |
         tar --null -T - -c) | tar -x -C "$2"
@@ -76,17 +77,19 @@ desktop-in-deb)  # DEB SOURCE_DIR: the installed desktop entry's window class is
     entry=$(ls "$root"/usr/share/applications/*.desktop)
     value() { sed -n "s/^$1=//p" "$entry"; }
     class=$(grep -rhoE 'kWindowClassName\[\] = "[^"]*"' "$src/src/platform" | sed 's/.*= "\(.*\)"/\1/' | sort -u)
-    [ "$(wc -l <<<"$class")" -eq 1 ] && [ -n "$class" ] ||
-        { echo "the platform code defines kWindowClassName not exactly once: '$class'"; exit 1; }
+    if [ -z "$class" ] || [ "$(wc -l <<<"$class")" -ne 1 ]; then
+        echo "the platform code defines kWindowClassName not exactly once: '$class'"
+        exit 1
+    fi
     [ "$(value StartupWMClass)" = "$class" ] ||
         { echo "StartupWMClass is '$(value StartupWMClass)', the window's class is '$class'"; exit 1; }
     icon=$(value Icon)
     case $icon in
     /*) found=$(ls "$root$icon" 2>/dev/null || true) ;;
-    *) found=$(cd "$root" && ls usr/share/icons/*/*/apps/"$icon".{png,svg} usr/share/pixmaps/"$icon".{png,svg,xpm} 2>/dev/null || true) ;;
+    *) found=$(cd "$root" && { ls usr/share/icons/*/*/apps/"$icon".{png,svg} usr/share/pixmaps/"$icon".{png,svg,xpm} 2>/dev/null || true; }) ;;
     esac
     [ -n "$found" ] || { echo "the entry names the icon '$icon', which the package does not install"; exit 1; }
-    echo "window class $class; icon $icon installed as:" $found
+    echo "window class $class; icon $icon installed as:" "${found//$'\n'/ }"
     ;;
 lintian)  # CHANGES_OR_DEB: no tag at all, informational, pedantic and experimental ones too
     # (lintian's notes, N:, are not tags)
@@ -101,7 +104,9 @@ lintian-faults)  # DEB: each fault planted in a copy of the .deb makes the linti
     deb=$1
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
+    # shellcheck disable=SC2317 # called by name from the table below
     plant_desktop() { sed -i 's/^Categories=.*/Categories=ArcadeGame;/' "$1"/usr/share/applications/*.desktop; }
+    # shellcheck disable=SC2317
     plant_comment() {
         echo 'GCC: planted' >"$scratch/comment"
         objcopy --add-section .comment="$scratch/comment" --set-section-flags .comment=noload,readonly "$1/usr/games/qx"
