@@ -116,13 +116,6 @@ qx_require_packages() {
     fi
 }
 
-# The upstream version, from debian/changelog: 1.0 of 1.0-1.
-qx_upstream_version() {
-    local version
-    version=$(dpkg-parsechangelog -l "$QX_ROOT/debian/changelog" -S Version)
-    echo "${version%-*}"
-}
-
 # Fixes what a build may otherwise take from the machine or the person
 # running it, so that every artefact rebuilds to the same bytes: the file
 # mode mask, the locale, the time zone, the build flags and options a caller
@@ -166,8 +159,7 @@ qx_step() {
 # and 0755 whatever the configuration, and gzip leaves out the name and time,
 # so the same commit gives the same bytes.
 qx_source_tarball() {
-    local out=$1 debian_dest=${2:-} version
-    version=$(qx_upstream_version)
+    local out=$1 debian_dest=${2:-} version=$QX_VERSION
     git -C "$QX_ROOT" rev-parse --verify -q HEAD >/dev/null ||
         { echo "the source tarball is made from a git checkout; $QX_ROOT is none" >&2; return 1; }
     (

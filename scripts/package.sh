@@ -15,7 +15,7 @@ qx_require_packages "${QX_PACKAGE_PACKAGES[@]}"
 qx_reproducible_environment
 out="$QX_ROOT/build/package"
 logs="$out/logs"
-version=$(qx_upstream_version)
+version=$QX_VERSION
 
 rm -rf "$out"
 mkdir -p "$logs"

@@ -20,7 +20,7 @@ qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}" "${QX_PACK
 jobs=$(nproc)
 
 echo "== scripts"
-(cd "$QX_ROOT" && shellcheck -x scripts/*.sh .ci/run tests/*/*.sh)
+(cd "$QX_ROOT" && shellcheck -x scripts/*.sh .ci/run tests/*/*.sh debian/tests/smoke)
 "$QX_ROOT/tests/scripts/package_install_test.sh"
 
 echo "== plain build"

@@ -131,6 +131,16 @@ comment binary-has-unneeded-section
 FAULTS
     exit "$failed"
     ;;
+versions)  # SOURCE_DIR: the Debian changelog, the upstream one and the metainfo name the
+    # release's version
+    cd "$1"
+    source cmake/project.env
+    debian=$(dpkg-parsechangelog -l debian/changelog -S Version)
+    upstream=$(dpkg-parsechangelog -l share/doc/changelog -S Version)
+    metainfo=$(grep -o '<release version="[^"]*"' share/metainfo/*.xml | head -n 1 | cut -d'"' -f2)
+    echo "project $QX_VERSION; debian/changelog $debian; share/doc/changelog $upstream; metainfo $metainfo"
+    [ "${debian%-*}" = "$QX_VERSION" ] && [ "$upstream" = "$QX_VERSION" ] && [ "$metainfo" = "$QX_VERSION" ]
+    ;;
 package-fields)  # DEB
     fields=$(dpkg-deb --field "$1" Package Section Priority Depends)
     echo "$fields"
@@ -143,7 +153,7 @@ smoke)  # DEB SOURCE_DIR: the package's own smoke test, run by hand on the unpac
     root=$(mktemp -d)
     trap 'rm -rf "$root"' EXIT
     dpkg-deb --extract "$1" "$root"
-    QX_INSTALL_ROOT="$root" "$2/debian/tests/smoke"
+    cd "$2" && QX_INSTALL_ROOT="$root" debian/tests/smoke
     ;;
 planted-compile-error)  # SOURCE_DIR: package.sh fails on it, the compiler's error on its output
     scratch=$(mktemp -d)
