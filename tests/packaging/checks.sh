@@ -38,8 +38,11 @@ desktop-entry)  # FILE
 metainfo)  # FILE
     appstreamcli validate --no-net --pedantic --explain "$1"
     ;;
-manual)  # FILE: as lintian reads it, every warning of the formatter counts
+manual)  # FILE: as lintian reads it, every warning of the formatter counts; and
+    # mandoc's checker, every message of it counting too
     LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 quiet_stderr man --warnings -E UTF-8 -l -Tutf8 -Z "$1"
+    lint=$(mandoc -Tlint "$1" 2>&1) || { echo "$lint"; exit 1; }
+    [ -z "$lint" ] || { echo "$lint"; exit 1; }
     ;;
 icons)  # SOURCE_DIR APP_ID SIZE...
     dir=$1
