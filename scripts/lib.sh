@@ -189,6 +189,18 @@ qx_source_tarball() {
     )
 }
 
+# Copies the work tree as git sees it (HEAD, with the tracked and untracked
+# files that are not ignored as they are now, less those deleted) into DEST, a git checkout of its
+# own: qx_work_tree_copy SOURCE_DIR DEST.
+qx_work_tree_copy() {
+    git clone --quiet --shared "$1" "$2"
+    # shellcheck disable=SC2016 # the inner shell expands $f
+    (cd "$1" && git ls-files -z --cached --others --exclude-standard |
+        xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\\0" "$f"; done' sh |
+        tar --null -T - -c) | tar -x -C "$2"
+    (cd "$1" && git diff -z --name-only --diff-filter=D HEAD) | (cd "$2" && xargs -0 -r rm -f --)
+}
+
 # Configures (once) and builds one build folder: qx_build DIR [CMAKE_ARGS...].
 qx_build() {
     local dir=$1

@@ -3,6 +3,8 @@
 # over the installed tree and the .deb: checks.sh CHECK [ARGS...]. Each
 # check prints what it found and fails with a non-zero exit code.
 set -euo pipefail
+# shellcheck source=../../scripts/lib.sh
+source "$(dirname "$0")/../../scripts/lib.sh"
 
 check=$1
 shift
@@ -17,18 +19,6 @@ quiet_stderr() {
 # The size a PNG file declares, as WIDTHxHEIGHT.
 png_size() {
     od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d\n", $1*16777216 + $2*65536 + $3*256 + $4, $5*16777216 + $6*65536 + $7*256 + $8 }'
-}
-
-# Copies the work tree as git sees it (HEAD, with the tracked and untracked
-# files that are not ignored as they are now, less those deleted) into DEST, a git checkout of its
-# own: work_tree_copy SOURCE_DIR DEST.
-work_tree_copy() {
-    git clone --quiet --shared "$1" "$2"
-    # shellcheck disable=SC2016 # the inner shell expands $f
-    (cd "$1" && git ls-files -z --cached --others --exclude-standard |
-        xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\\0" "$f"; done' sh |
-        tar --null -T - -c) | tar -x -C "$2"
-    (cd "$1" && git diff -z --name-only --diff-filter=D HEAD) | (cd "$2" && xargs -0 -r rm -f --)
 }
 
 case $check in
@@ -161,7 +151,7 @@ smoke)  # DEB SOURCE_DIR: the package's own smoke test, run by hand on the unpac
 planted-compile-error)  # SOURCE_DIR: package.sh fails on it, the compiler's error on its output
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
-    work_tree_copy "$1" "$scratch/qx"
+    qx_work_tree_copy "$1" "$scratch/qx"
     echo 'int planted = name_nobody_declared;' >>"$scratch/qx/src/game/main.cpp"
     status=0
     output=$("$scratch/qx/scripts/package.sh" 2>&1) || status=$?
@@ -176,7 +166,7 @@ rebuild-identical)  # SOURCE_DIR PACKAGE_DIR: the same source built again in ano
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
     copy="$scratch/another/folder/for/qx"
-    work_tree_copy "$1" "$copy"
+    qx_work_tree_copy "$1" "$copy"
     (umask 002 && LC_ALL=C LANG=C TZ=Pacific/Kiritimati faketime -f '+400d' "$copy/scripts/package.sh") >/dev/null
     failed=0
     for file in "$2"/*.deb "$2"/*.dsc "$2"/*.tar.*; do
