@@ -139,9 +139,9 @@ qx_step() {
     "$@" >"$log" 2>&1 || status=$?
     [ "$status" -eq 0 ] && return 0
     local shown=${log#"$QX_ROOT/"}
-    if grep -q -m 1 -E '(error|Error|ERROR)[: ]' "$log"; then
+    if grep -q -m 1 'error:' "$log"; then
         echo "--- first errors in $shown:" >&2
-        grep -m 10 -E -A 3 '(error|Error|ERROR)[: ]' "$log" >&2
+        grep -m 10 -A 3 'error:' "$log" >&2
     fi
     echo "--- last lines of $shown:" >&2
     tail -n 25 "$log" >&2
