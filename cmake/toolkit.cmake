@@ -4,7 +4,9 @@ add_library(qx_toolkit INTERFACE)
 if(EMSCRIPTEN)
   # The web toolkit and the emulation of fixed-function OpenGL come with the
   # compiler; the gaps they leave are filled in src/platform/web/.
-  target_link_options(qx_toolkit INTERFACE -sLEGACY_GL_EMULATION=1)
+  # Without the emulation's unsafe shortcuts, which warn on every visit and
+  # save nothing a frame of this size would notice.
+  target_link_options(qx_toolkit INTERFACE -sLEGACY_GL_EMULATION=1 -sGL_UNSAFE_OPTS=0)
   return()
 endif()
 

@@ -3,15 +3,23 @@
 # into build/web/ (qx.html, qx.js, qx.wasm), then
 #   scripts/web.sh            stops there;
 #   scripts/web.sh --serve    serves build/web/ on 127.0.0.1 and prints the address;
-#   scripts/web.sh --test     runs the page's tests in headless Chromium.
+#   scripts/web.sh --test     runs the page's tests (tests/web/*_test.py) in headless
+#                             Chromium; more arguments go to Python's unittest,
+#                             e.g. -k escape for the tests whose names hold "escape".
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
+usage() {
+    echo "usage: scripts/web.sh [--serve | --test [unittest arguments]]" >&2
+    exit 2
+}
 mode=${1:-}
+shift || true
 case $mode in
-"" | --serve | --test) ;;
-*) echo "usage: scripts/web.sh [--serve | --test]" >&2; exit 2 ;;
+"" | --serve) [[ $# -eq 0 ]] || usage ;;
+--test) ;;
+*) usage ;;
 esac
 
 qx_require_packages cmake ninja-build "${QX_WEB_PACKAGES[@]}"
@@ -36,6 +44,7 @@ case $mode in
     exec "$python" -m http.server --bind 127.0.0.1 --directory "$page" "$port"
     ;;
 --test)
-    "$python" "$QX_ROOT/tests/web/page_test.py" "$page"
+    QX_WEB_PAGE="$page" "$python" -m unittest discover --start-directory "$QX_ROOT/tests/web" \
+        --pattern '*_test.py' --verbose "$@"
     ;;
 esac

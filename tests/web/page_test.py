@@ -1,261 +1,59 @@
-"""The web page in a real browser: headless Chromium driven through Debian's
-chromium-driver with Selenium, against the built page served on 127.0.0.1.
+"""The web page in a real browser: headless Chromium against the built page
+served on 127.0.0.1, played with real key and mouse events, the canvas read
+from the browser's own picture of it (an element screenshot), so that what
+is judged is what a player sees."""
 
-    page_test.py PAGE_DIR [unittest options]
-
-The canvas is read from the browser's own picture of it (an element
-screenshot), so what is judged is what a player sees.
-"""
-
-import functools
-import http.server
-import io
-import math
 import os
-import shutil
-import sys
-import tempfile
-import threading
+import re
 import time
 import unittest
 
 from PIL import Image
-from selenium import webdriver
-from selenium.webdriver.chrome.options import Options
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.keys import Keys
 
-PAGE_DIR = None
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import harness
+from harness import PageCase, wait_for
+from view import WINDOW, is_grey, project
 
-# How long a test waits for what it expects: far longer than it takes.
-PATIENCE = 60.0
-WINDOW = 600
+GOAL = "Hit the green board with the ball."
+CONTROLS = "Left and Right move the ball, Down raises it, Up lowers it, Space launches it, Esc quits."
+GAME_OVER = "The game is over. Reload the page to play again."
 
+# Words of a compiler or a run time, which a player should never be shown.
+JARGON = ("Aborted", "RuntimeError", "CompileError", "LinkError", "TypeError", "ASSERTIONS", "exit code",
+          "emscripten", "instantiate", "streaming", "Build with", "undefined")
 
-# --- Where the world is seen: the camera worked out on its own, as the desktop
-# tests do, not taken from the game's code.
-
-EYE = (0.0, -4.0, 4.0)  # the eye, with the scene's shift along the floor folded in
-LOOK_AT = (0.0, 3.0, 0.4)
-UP = (0.0, 1.0, 0.0)
-FIELD_OF_VIEW = 60.0
-
-
-def _minus(a, b):
-    return tuple(x - y for x, y in zip(a, b))
+# The keys that scroll a page; on the canvas they are the game's.
+SCROLLING_KEYS = (Keys.SPACE, Keys.ARROW_DOWN, Keys.ARROW_UP, Keys.ARROW_RIGHT, Keys.ARROW_LEFT)
 
 
-def _dot(a, b):
-    return sum(x * y for x, y in zip(a, b))
-
-
-def _cross(a, b):
-    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
-
-
-def _normalised(v):
-    length = math.sqrt(_dot(v, v))
-    return tuple(x / length for x in v)
-
-
-def project(x, y, z):
-    """Where the world point (x, y, z) is seen in the 600 x 600 canvas."""
-    forward = _normalised(_minus(LOOK_AT, EYE))
-    side = _normalised(_cross(forward, UP))
-    up = _cross(side, forward)
-    relative = _minus((x, y, z), EYE)
-    depth = _dot(forward, relative)
-    focal = 1.0 / math.tan(math.radians(FIELD_OF_VIEW / 2.0))
-    ndc_x = focal * _dot(side, relative) / depth
-    ndc_y = focal * _dot(up, relative) / depth
-    return ((ndc_x + 1.0) / 2.0 * WINDOW, (1.0 - ndc_y) / 2.0 * WINDOW)
-
-
-# --- Reading a frame, with the same colours and tolerances as the desktop tests.
-
-FAR_END_BOTTOM = 120  # the far end of the floor is seen above this row
-
-
-def is_white(c):
-    return c[0] >= 250 and c[1] >= 250 and c[2] >= 250
-
-
-def is_grey(c):
-    return all(abs(v - 128) <= 2 for v in c[:3])
-
-
-def is_board_green(c):
-    return c[1] >= 250 and c[0] < 140 and c[2] < 140
-
-
-class Box:
-    def __init__(self):
-        self.left = self.top = 10**9
-        self.right = self.bottom = -1
-        self.count = 0
-
-    def add(self, x, y):
-        self.left, self.right = min(self.left, x), max(self.right, x)
-        self.top, self.bottom = min(self.top, y), max(self.bottom, y)
-        self.count += 1
-
-    @property
-    def empty(self):
-        return self.count == 0
-
-    @property
-    def width(self):
-        return self.right - self.left + 1
-
-    @property
-    def height(self):
-        return self.bottom - self.top + 1
-
-    @property
-    def centre(self):
-        return ((self.left + self.right) / 2.0, (self.top + self.bottom) / 2.0)
-
-
-class View:
-    """What a frame shows: the ball's disc, the board and its colour."""
-
-    def __init__(self, image):
-        self.image = image
-        pixels = image.load()
-        self.ball, far_white, self.green = Box(), Box(), Box()
-        for y in range(image.height):
-            for x in range(image.width):
-                c = pixels[x, y]
-                if is_white(c):
-                    (far_white if y < FAR_END_BOTTOM else self.ball).add(x, y)
-                elif is_board_green(c):
-                    self.green.add(x, y)
-        # A white board fills its box; a disc flying there cannot.
-        self.board_white = (self.green.empty and not far_white.empty and far_white.width >= 16
-                            and far_white.count >= 0.9 * far_white.width * far_white.height)
-        self.board = self.green if not self.green.empty else far_white
-
-    def ball_at(self, x, y, z, tolerance=2.5):
-        if self.ball.empty:
-            return False
-        ex, ey = project(x, y, z)
-        cx, cy = self.ball.centre
-        return (abs(cx - ex) <= tolerance and abs(cy - ey) <= tolerance
-                and abs(self.ball.width - self.ball.height) <= 3)
-
-    @property
-    def hit(self):
-        return self.board_white and self.ball.empty
-
-
-# --- The page, served and driven.
-
-class Server:
-    """Serves a folder on 127.0.0.1, on a free port, until closed."""
-
-    def __init__(self, folder):
-        class Quiet(http.server.SimpleHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=folder))
-        threading.Thread(target=self._httpd.serve_forever, daemon=True).start()
-        self.url = "http://127.0.0.1:%d/qx.html" % self._httpd.server_address[1]
-
-    def close(self):
-        self._httpd.shutdown()
-        self._httpd.server_close()
-
-
-def start_browser():
-    options = Options()
-    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-    for flag in ("--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--disable-quic",
-                 "--no-first-run", "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--window-size=800,900"):
-        options.add_argument(flag)
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # Chromium refuses to start as root otherwise
-    options.add_argument("--user-data-dir=" + tempfile.mkdtemp(prefix="qx-chromium-"))
-    driver_path = shutil.which("chromedriver") or "/usr/bin/chromedriver"
-    return webdriver.Chrome(service=Service(driver_path), options=options)
-
-
-def wait_for(condition, what, limit=PATIENCE):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        result = condition()
-        if result:
-            return result
-        time.sleep(0.01)
-    raise AssertionError("never saw " + what)
-
-
-class PageTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = Server(PAGE_DIR)
-        cls.browser = start_browser()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
-        cls.server.close()
-
-    def open_page(self, url=None):
-        started = time.monotonic()
-        self.browser.get(url or self.server.url)
-        self.canvas = self.browser.find_element("id", "canvas")
-        return started
-
-    def ticks(self):
-        return self.browser.execute_script("return Module._qxTickCount ? Module._qxTickCount() : 0")
-
-    def frame(self):
-        return View(Image.open(io.BytesIO(self.canvas.screenshot_as_png)).convert("RGB"))
-
-    def wait_for_frame(self, seen, what):
-        return wait_for(lambda: (lambda view: view if seen(view) else None)(self.frame()), what)
-
-    def press(self, key, times=1):
-        for _ in range(times):
-            ActionChains(self.browser).send_keys(key).perform()
-
-    def animation_frames(self, count):
-        """Waits for `count` frames of the browser; returns the ticks played meanwhile."""
-        return self.browser.execute_async_script("""
-            const [count, done] = arguments;
-            const start = Module._qxTickCount();
-            let frames = 0;
-            function frame() { if (++frames < count) requestAnimationFrame(frame); else done(Module._qxTickCount() - start); }
-            requestAnimationFrame(frame);""", count)
-
+class PageTest(PageCase):
     def test_the_page_and_its_first_frame(self):
         started = self.open_page()
         # Held at its first ticks, before the board's first jump at tick 100,
         # by a watch that looks once per animation frame, inside the page.
-        self.browser.execute_script("""
+        self.script("""
             (function watch() {
-                if (Module._qxTickCount && Module._qxTickCount() >= 2) {
+                if (%s >= 2) {
                     Module.pauseMainLoop();
                     window.qxHeldAt = Module._qxTickCount();
                 } else {
                     requestAnimationFrame(watch);
                 }
-            })();""")
-        ticks = wait_for(lambda: self.browser.execute_script("return window.qxHeldAt"), "the first ticks")
+            })();""" % harness.TICKS)
+        ticks = wait_for(lambda: self.script("return window.qxHeldAt"), "the first ticks")
         loaded = time.monotonic() - started
         self.assertLess(ticks, 100)
         view = self.frame()
-        self.browser.execute_script("Module.resumeMainLoop()")
+        self.script("Module.resumeMainLoop()")
 
         self.assertEqual(self.browser.title, "Qx")
         self.assertEqual((self.canvas.size["width"], self.canvas.size["height"]), (600, 600))
+        # The goal beside the controls, and nothing else once the game runs.
         body = self.browser.find_element("tag name", "body").text.strip()
-        self.assertEqual(body.splitlines(), [
-            "Left and Right move the ball, Down raises it, Up lowers it, Space launches it, Esc quits."])
+        self.assertEqual(body.splitlines(), [GOAL, CONTROLS])
 
         pixels = view.image.load()
         for x, y in ((2, 2), (597, 2), (100, 60), (500, 60)):
@@ -272,47 +70,72 @@ class PageTest(unittest.TestCase):
         self.assertAlmostEqual(view.ball.width, view.ball.height, delta=2)
 
         # The same picture as the desktop build's first frame, but for edges.
-        desktop = Image.open(os.path.join(REPO, "docs", "first-frame.png")).convert("RGB").load()
+        desktop = Image.open(os.path.join(harness.REPO, "docs", "first-frame.png")).convert("RGB").load()
         differing = sum(1 for y in range(WINDOW) for x in range(WINDOW)
                         if max(abs(a - b) for a, b in zip(pixels[x, y], desktop[x, y])) > 3)
         self.assertLess(differing, 0.005 * WINDOW * WINDOW, "pixels more than 3 levels from the desktop's")
 
-        size = sum(os.path.getsize(os.path.join(PAGE_DIR, name)) for name in ("qx.html", "qx.js", "qx.wasm"))
+        size = sum(os.path.getsize(os.path.join(harness.page_dir(), name)) for name in ("qx.html", "qx.js", "qx.wasm"))
         print("\npage: %d bytes; first frame %.2f s after loading began; %d pixels differ from the desktop's"
               % (size, loaded, differing))
 
     def test_arrows_and_a_launch_play_as_on_the_desktop(self):
         self.open_page()
-        # Whether each key press was kept from the browser's own use of it
-        # (scrolling, for the arrows and space).
-        self.browser.execute_script("""
-            window.keysKept = [];
-            window.addEventListener("keydown", e => window.keysKept.push([e.key, e.defaultPrevented]));""")
+        self.record_keys()
         self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6), "the ball at the start")
         self.press(Keys.ARROW_RIGHT, 10)
         self.wait_for_frame(lambda v: v.ball_at(1.0, 1.0, 0.6), "the ball moved right by 1")
         self.press(Keys.ARROW_DOWN)
         self.wait_for_frame(lambda v: v.ball_at(1.0, 1.0, 0.7), "the ball raised by 0.1")
-        kept = self.browser.execute_script("return window.keysKept")
+        # Each kept from the browser's own use of it, scrolling.
+        kept = self.keys_seen()
         self.assertEqual(len(kept), 11)
-        self.assertTrue(all(prevented for _, prevented in kept), kept)
+        self.assertTrue(all(prevented for _, _, prevented in kept), kept)
 
         # A hit leaves the white board and no ball; a miss brings the ball
         # back to the origin, away from where it was launched.
         self.press(Keys.SPACE)
-        self.assertEqual(self.browser.execute_script("return window.keysKept[11]"), [" ", True])
+        self.assertEqual(self.keys_seen()[11], [" ", False, True])
         end = self.wait_for_frame(lambda v: v.hit or v.ball_at(0.0, 0.0, 0.6), "a hit or a miss")
         print("\nthe launch ended in a " + ("hit" if end.hit else "miss"))
 
     def test_one_tick_per_animation_frame(self):
         self.open_page()
-        wait_for(lambda: self.ticks() > 0, "the first tick")
+        self.wait_for_first_tick()
         frames = 60
         started = time.monotonic()
         ticks = self.animation_frames(frames)
         rate = ticks / (time.monotonic() - started)
         print("\n%d ticks in %d animation frames, about %.0f ticks a second" % (ticks, frames, rate))
         self.assertLessEqual(abs(ticks - frames), 1)
+
+    def test_a_hidden_page_plays_no_tick(self):
+        # A hidden page is shown no frame, so it gets no tick; its timers
+        # still run, a second apart. The game's page tells its visibility and
+        # ticks from such a timer over a channel that another page of the
+        # same site hears while it is in front.
+        self.open_page()
+        self.wait_for_first_tick()
+        self.script("""
+            const channel = new BroadcastChannel("qx-ticks");
+            setInterval(() => channel.postMessage([document.visibilityState, %s]), 100);""" % harness.TICKS)
+        game = self.browser.current_window_handle
+        self.browser.switch_to.new_window("tab")
+        try:
+            self.browser.get(self.server.origin + "/")
+            hidden = self.browser.execute_async_script("""
+                const done = arguments[0];
+                const ticks = [];
+                new BroadcastChannel("qx-ticks").onmessage = message => {
+                    const [visibility, count] = message.data;
+                    if (visibility === "hidden" && ticks.push(count) === 4) done(ticks);
+                };""")
+        finally:
+            self.browser.close()
+            self.browser.switch_to.window(game)
+        self.assertEqual(len(set(hidden)), 1, "ticks while hidden: %s" % hidden)
+        # Shown again, it plays on.
+        self.assertGreater(self.animation_frames(10), 0)
 
     def test_escape_ends_the_game_in_the_page(self):
         self.open_page()
@@ -321,9 +144,10 @@ class PageTest(unittest.TestCase):
         self.wait_for_frame(lambda v: not v.ball.empty and v.ball.centre[1] < project(0.0, 1.0, 0.6)[1] - 5,
                             "the ball on its way")
         self.press(Keys.ESCAPE)
-        status = wait_for(lambda: self.browser.find_element("id", "status").text, "the end line")
-        self.assertEqual(status, "The game has ended (exit code 0). Reload the page to start a new one.")
-        self.assertEqual(self.browser.execute_script("return window.qxExitCode"), 0)
+        status = wait_for(self.status, "the end line")
+        self.assertEqual(status, GAME_OVER)
+        self.assertEqual(self.script("return window.qxExitCode"), 0)
+        self.assertFalse(self.browser.find_element("id", "overlay").is_displayed())
 
         # Nothing changes any more: no tick, and the same picture, the ball
         # where it stopped, however many frames the browser shows.
@@ -339,25 +163,243 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.ticks(), ticks)
         self.assertEqual(list(self.frame().image.getdata()), list(before.getdata()))
 
-    def test_a_page_whose_webassembly_fails_to_load_says_so(self):
-        broken = tempfile.mkdtemp(prefix="qx-broken-page-")
-        try:
-            for name in ("qx.html", "qx.js"):
-                shutil.copy(os.path.join(PAGE_DIR, name), broken)
-            with open(os.path.join(broken, "qx.wasm"), "wb") as wasm:
+        # The keys that scroll are still kept from scrolling on the canvas,
+        # in a page tall enough to scroll, which Space off the canvas does.
+        self.make_tall()
+        self.assert_keys_do_not_scroll()
+        self.script("document.activeElement.blur()")
+        self.press(Keys.SPACE)
+        wait_for(self.scrolled, "Space off the canvas scrolling the page")
+        self.assertEqual(harness.console_problems(self.console()), [])
+
+    def assert_keys_do_not_scroll(self):
+        self.assertEqual(self.script("return document.activeElement.id"), "canvas")
+        self.record_keys()
+        for key in SCROLLING_KEYS:
+            self.press(key)
+        self.animation_frames(10)  # a scroll, had one begun, would show by now
+        self.assertEqual(self.scrolled(), 0)
+        self.assertEqual([prevented for _, _, prevented in self.keys_seen()], [True] * len(SCROLLING_KEYS))
+
+    def test_escape_in_the_same_frame_as_another_key(self):
+        # The other key's redisplay is still pending when Esc ends the game,
+        # and is served in the next frame. Each pair is sent right after a
+        # frame has begun, while the page's thread is kept busy for a moment,
+        # so that both keys wait for it and are handled one right after the
+        # other. The frame each key arrived in is recorded; a pair that
+        # straddles frames all the same does not count towards the 30.
+        other_keys = (Keys.ARROW_RIGHT, Keys.ARROW_LEFT, Keys.ARROW_DOWN, Keys.ARROW_UP, Keys.SPACE)
+        same_frame = tries = 0
+        while same_frame < 30:
+            tries += 1
+            self.assertLess(tries, 200, "fewer than 30 of the pairs landed in one frame")
+            self.open_page()
+            self.wait_for_first_tick()
+            self.script("""
+                window.frameNumber = 0;
+                (function count() { window.frameNumber++; requestAnimationFrame(count); })();
+                window.keyFrames = [];
+                document.getElementById("canvas").addEventListener(
+                    "keydown", () => window.keyFrames.push(window.frameNumber), true);""")
+            self.browser.execute_async_script("""
+                const done = arguments[0];
+                requestAnimationFrame(() => {
+                    setTimeout(() => { const until = performance.now() + 60; while (performance.now() < until); });
+                    done();
+                });""")
+            other = other_keys[tries % len(other_keys)]
+            ActionChains(self.browser).key_down(other).key_down(Keys.ESCAPE).key_up(Keys.ESCAPE).key_up(other).perform()
+            wait_for(lambda: self.script("return window.qxExitCode") is not None, "the game's end")
+            self.animation_frames(3)  # the pending redisplay's frame has come and gone
+            frames = self.script("return window.keyFrames")
+            self.assertEqual(len(frames), 2)
+            same_frame += frames[0] == frames[1]
+            self.assertEqual(self.status(), GAME_OVER)
+            self.assertIsNone(self.script("return window.qxError"))
+            self.assertEqual(self.script("return window.qxExitCode"), 0)
+            self.assertEqual([e for e in self.console() if e["level"] == "SEVERE"], [])
+        print("\n%d pairs, %d of them in one frame" % (tries, same_frame))
+
+    def test_a_slow_connection_shows_the_loading_line_until_the_first_frame(self):
+        sizes = [os.path.getsize(os.path.join(harness.page_dir(), name)) for name in ("qx.js", "qx.wasm")]
+        total = round(sum(sizes) / 1024)
+        loading = re.compile(r"Loading Qx… (\d+) of (\d+) KB$")
+        with harness.slow_connection(self.browser, latency_ms=2000, bytes_per_second=20 * 1024):
+            self.open_page()
+            self.script("""
+                (function watch() {
+                    if (%s > 0) window.firstTickAt = performance.now();
+                    else requestAnimationFrame(watch);
+                })();""" % harness.TICKS)
+            # Keys pressed before the first tick do not scroll the page either.
+            self.make_tall()
+            self.assertEqual(self.ticks(), 0)
+            self.assert_keys_do_not_scroll()
+            # Every look before the first tick finds the loading line with a
+            # byte count of the total; every look after it, no such line.
+            counts = set()
+            while True:
+                ticks, status = self.script("return [%s, document.getElementById('status').textContent]"
+                                            % harness.TICKS)
+                if ticks:
+                    break
+                shown = loading.match(status)
+                self.assertTrue(shown, status)
+                self.assertEqual(int(shown.group(2)), total)
+                counts.add(int(shown.group(1)))
+                time.sleep(0.05)
+            self.assertEqual(status, "")
+            self.animation_frames(5)
+            self.assertEqual(self.status(), "")
+            self.assertGreater(len(counts), 2, "the count did not move: %s" % sorted(counts))
+            first_tick = wait_for(lambda: self.script("return window.firstTickAt"), "the first tick's time")
+        print("\nfirst frame %.1f s after loading began, with 2 s latency and 20 KB/s; %d bytes to load; "
+              "counts seen from %d to %d KB" % (first_tick / 1000, sum(sizes), min(counts), max(counts)))
+
+    def test_a_page_that_cannot_load_says_what_failed_in_plain_words(self):
+        def without(name):
+            return lambda folder: os.remove(os.path.join(folder, name))
+
+        def damaged(folder):
+            with open(os.path.join(folder, "qx.wasm"), "wb") as wasm:
                 wasm.write(b"this is not WebAssembly")
-            server = Server(broken)
-            try:
-                self.open_page(server.url)
-                status = wait_for(lambda: self.browser.find_element("id", "status").text, "an error line")
-            finally:
-                server.close()
-        finally:
-            shutil.rmtree(broken)
-        self.assertTrue(status.startswith("Qx could not start: "), status)
+
+        cases = (
+            ("qx.js missing", without("qx.js"), ("qx.js", "HTTP 404")),
+            ("qx.wasm missing", without("qx.wasm"), ("qx.wasm", "HTTP 404")),
+            ("qx.wasm damaged", damaged, ("qx.wasm", "damaged")),
+            ("opened as a file", None, ("opened as a file", "scripts/web.sh --serve")),
+        )
+        for what, change, words in cases:
+            with self.subTest(what):
+                if change is None:
+                    self.open_page("file://" + os.path.join(harness.page_dir(), "qx.html"))
+                    self.assert_failure_told(words)
+                else:
+                    with harness.page_copy(change) as server:
+                        self.open_page(server.url)
+                        self.assert_failure_told(words)
+
+    def assert_failure_told(self, words):
+        status = wait_for(lambda: self.script("return window.qxError") and self.status(), "a failure line")
         self.assertEqual(len(status.splitlines()), 1, status)
+        for word in words:
+            self.assertIn(word, status)
+        for word in JARGON:
+            self.assertNotIn(word, status)
+        self.assertEqual(self.browser.find_element("id", "status").get_attribute("class"), "error")
+        self.assertFalse(self.browser.find_element("id", "overlay").is_displayed())
+        self.assertEqual(self.ticks(), 0)
+
+    def test_an_unexpected_failure_is_told_in_plain_words(self):
+        # Each planted by a script of the page's own, as the game's would be.
+        cases = (
+            ("a promise rejected with no handler", "Promise.reject(new Error('planted'));"),
+            ("an uncaught error", "setTimeout(() => { throw new Error('planted'); });"),
+        )
+        for what, fault in cases:
+            with self.subTest(what):
+                self.open_page()
+                self.wait_for_first_tick()
+                self.script("""
+                    const script = document.createElement("script");
+                    script.text = arguments[0];
+                    document.body.append(script);""", fault)
+                status = wait_for(lambda: self.script("return window.qxError") and self.status(), "a failure line")
+                self.assertEqual(status, "Qx stopped because something went wrong inside it. "
+                                         "Reload the page to play again.")
+                self.assertIn("planted", self.script("return String(window.qxError)"))
+
+    def test_a_normal_visit_logs_no_error(self):
+        self.open_page()
+        self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6), "the ball at the start")
+        controls = self.browser.find_element("id", "controls")
+        for origin in (ScrollOrigin.from_element(self.canvas), ScrollOrigin.from_element(controls)):
+            for notch in (100, -100, 100):
+                ActionChains(self.browser).scroll_from_origin(origin, 0, notch).perform()
+        ActionChains(self.browser).click(self.canvas).perform()
+        self.press(Keys.ARROW_RIGHT, 3)
+        self.press(Keys.ARROW_DOWN)
+        self.press(Keys.SPACE)
+        self.wait_for_frame(lambda v: not v.ball.empty and v.ball.centre[1] < project(0.3, 1.0, 0.7)[1] - 5,
+                            "the ball on its way")
+        self.animation_frames(10)
+        self.assertEqual(harness.console_problems(self.console()), [])
+
+    def test_the_keys_are_the_game_s_only_on_the_canvas_with_focus(self):
+        self.open_page()
+        self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6), "the ball at the start")
+        overlay = self.browser.find_element("id", "overlay")
+        active = lambda: self.script("return document.activeElement.id")
+        # The canvas has focus from the start; the overlay shows only without it.
+        self.assertEqual(active(), "canvas")
+        self.assertFalse(overlay.is_displayed())
+
+        # A field after the canvas, as on a page that shows the game among
+        # other things. Tab moves on to it; what is typed there, the game's
+        # keys among it, is the field's and not the game's.
+        self.script("""
+            const field = document.createElement("input");
+            field.id = "field";
+            document.querySelector("main").append(field);""")
+        self.record_keys()
+        self.press(Keys.TAB)
+        self.assertEqual(active(), "field")
+        self.assertTrue(overlay.is_displayed())
+        self.press("ab c" + Keys.ARROW_LEFT + Keys.ARROW_DOWN + Keys.ESCAPE)
+        self.assertEqual(self.browser.find_element("id", "field").get_attribute("value"), "ab c")
+        self.assertGreater(self.animation_frames(60), 0, "the game no longer plays")
+        self.assertIsNone(self.script("return window.qxExitCode"))
+        self.assertEqual([prevented for _, _, prevented in self.keys_seen()], [False] * 8)
+
+        # A click gives the canvas focus back, the ball still resting where it
+        # was, and the arrows move it again.
+        ActionChains(self.browser).click(self.canvas).perform()
+        self.assertEqual(active(), "canvas")
+        self.assertFalse(overlay.is_displayed())
+        self.assertTrue(self.frame().ball_at(0.0, 1.0, 0.6), "the keys typed into the field moved the ball")
+        self.press(Keys.ARROW_RIGHT, 10)
+        self.wait_for_frame(lambda v: v.ball_at(1.0, 1.0, 0.6), "the ball moved right by 1")
+
+        # The browser's keys keep their meaning on the canvas too. The test
+        # keeps them from reloading the page once they have been recorded.
+        self.record_keys()
+        self.script("""
+            window.addEventListener("keydown", e => {
+                if (e.key === "F5" || e.ctrlKey && e.key === "r") e.preventDefault();
+            });""")
+        self.press(Keys.F5)
+        ActionChains(self.browser).key_down(Keys.CONTROL).send_keys("r").key_up(Keys.CONTROL).perform()
+        self.assertEqual([seen for seen in self.keys_seen() if seen[0] != "Control"],
+                         [["F5", False, False], ["r", True, False]])
+
+
+class BrowserWithoutTest(unittest.TestCase):
+    """Browsers that lack what the game needs, each started for its case."""
+
+    def test_a_browser_without_webassembly_or_webgl_is_told_so(self):
+        cases = (
+            # Without its compilers, V8 offers no WebAssembly.
+            ("no WebAssembly", "--js-flags=--jitless", "needs WebAssembly"),
+            ("no WebGL", "--disable-3d-apis", "needs WebGL"),
+        )
+        server = harness.Server(harness.page_dir())
+        try:
+            for what, flag, words in cases:
+                with self.subTest(what):
+                    browser = harness.start_browser(flag)
+                    try:
+                        browser.get(server.url)
+                        status = wait_for(lambda: browser.execute_script(
+                            "return window.qxError && document.getElementById('status').textContent"),
+                            "a failure line")
+                    finally:
+                        harness.quit_browser(browser)
+                    self.assertIn(words, status)
+                    self.assertEqual(len(status.splitlines()), 1, status)
+        finally:
+            server.close()
 
 
 if __name__ == "__main__":
-    PAGE_DIR = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

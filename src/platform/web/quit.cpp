@@ -6,6 +6,12 @@
 
 namespace {
 
+// Stands in for the display callback once the game has ended: a redisplay
+// asked for by a key just before Esc is still served in the next animation
+// frame, and the toolkit calls whatever is registered then, so something
+// that does nothing must be.
+void showNothing() {}
+
 void exitWithZero(void* /*unused*/) {
     emscripten_force_exit(0);
 }
@@ -19,7 +25,7 @@ void requestQuit() {
     glutKeyboardFunc(nullptr);
     glutSpecialFunc(nullptr);
     glutMouseFunc(nullptr);
-    glutDisplayFunc(nullptr);
+    glutDisplayFunc(showNothing);
     emscripten_cancel_main_loop();
     emscripten_async_call(exitWithZero, nullptr, 0);
 }

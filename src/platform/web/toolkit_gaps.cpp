@@ -74,3 +74,7 @@ void gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centreX, GL
     glMultMatrixf(rotation);
     glTranslated(-eyeX, -eyeY, -eyeZ);
 }
+
+// The shading model. The emulation always shades smoothly, which is the model
+// the game asks for; its own version only warns that it is not written.
+void glShadeModel(GLenum /*mode*/) {}
