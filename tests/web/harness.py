@@ -146,8 +146,8 @@ def console_problems(entries):
     """The console's errors, and its warnings other than the unavoidable."""
     return [entry for entry in entries
             if entry["level"] == "SEVERE"
-            or entry["level"] == "WARNING"
-            and not any(known.search(entry["message"]) for known in UNAVOIDABLE_WARNINGS)]
+            or (entry["level"] == "WARNING"
+                and not any(known.search(entry["message"]) for known in UNAVOIDABLE_WARNINGS))]
 
 
 class PageCase(unittest.TestCase):

@@ -268,7 +268,7 @@ class PageTest(PageCase):
             ("qx.js missing", without("qx.js"), ("qx.js", "HTTP 404")),
             ("qx.wasm missing", without("qx.wasm"), ("qx.wasm", "HTTP 404")),
             ("qx.wasm damaged", damaged, ("qx.wasm", "damaged")),
-            ("opened as a file", None, ("opened as a file", "scripts/web.sh --serve")),
+            ("opened as a file", None, ("qx.js and qx.wasm", "opened as a file", "scripts/web.sh --serve")),
         )
         for what, change, words in cases:
             with self.subTest(what):
@@ -326,7 +326,7 @@ class PageTest(PageCase):
         self.animation_frames(10)
         self.assertEqual(harness.console_problems(self.console()), [])
 
-    def test_the_keys_are_the_game_s_only_on_the_canvas_with_focus(self):
+    def test_the_game_hears_its_keys_only_on_the_canvas_with_focus(self):
         self.open_page()
         self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6), "the ball at the start")
         overlay = self.browser.find_element("id", "overlay")
