@@ -4,8 +4,8 @@ add_library(qx_toolkit INTERFACE)
 if(EMSCRIPTEN)
   # The web toolkit and the emulation of fixed-function OpenGL come with the
   # compiler; the gaps they leave are filled in src/platform/web/.
-  # Without the emulation's unsafe shortcuts, which warn on every visit and
-  # save nothing a frame of this size would notice.
+  # Without the emulation's unsafe shortcuts, which warn on every visit; the
+  # game's small frame keeps up with the display without them.
   target_link_options(qx_toolkit INTERFACE -sLEGACY_GL_EMULATION=1 -sGL_UNSAFE_OPTS=0)
   return()
 endif()

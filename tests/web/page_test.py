@@ -238,7 +238,9 @@ class PageTest(PageCase):
             # Every look before the first tick finds the loading line with a
             # byte count of the total; every look after it, no such line.
             counts = set()
+            deadline = time.monotonic() + harness.PATIENCE
             while True:
+                self.assertLess(time.monotonic(), deadline, "the first tick never came")
                 ticks, status = self.script("return [%s, document.getElementById('status').textContent]"
                                             % harness.TICKS)
                 if ticks:
