@@ -375,6 +375,18 @@ class PageTest(PageCase):
         self.assertEqual([seen for seen in self.keys_seen() if seen[0] != "Control"],
                          [["F5", False, False], ["r", True, False]])
 
+        # Another character typed on the canvas keeps its meaning in the
+        # browser and reaches the game as on the desktop: it moves nothing,
+        # but asks for a frame, which is one more tick.
+        self.script("Module.pauseMainLoop()")
+        before = self.ticks()
+        self.record_keys()
+        self.press("q")
+        wait_for(lambda: self.ticks() > before, "the tick a typed character asks for")
+        self.assertEqual(self.keys_seen(), [["q", False, False]])
+        self.script("Module.resumeMainLoop()")
+        self.assertTrue(self.frame().ball_at(1.0, 1.0, 0.6), "a typed character moved the ball")
+
 
 class BrowserWithoutTest(unittest.TestCase):
     """Browsers that lack what the game needs, each started for its case."""

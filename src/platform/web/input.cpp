@@ -5,10 +5,12 @@
 // receives, wherever the focus is, and cancels what the browser would do with
 // it (Tab, F5, text typed into another field of the page), and it cancels the
 // mouse button's default too, so that a click never gives the canvas focus.
-// Here the game hears only the canvas, and only its own keys: the arrows,
-// space and Esc, pressed while the canvas has focus and without Ctrl, Alt or
-// Meta. Only those keys' defaults (scrolling) are cancelled; every other key
-// keeps its meaning in the browser, and a click focuses the canvas.
+// Here the game hears only the canvas, while it has focus, and keys pressed
+// with Ctrl, Alt or Meta not at all. Its own keys, the arrows, space and Esc,
+// have their defaults (scrolling) cancelled; another character typed on the
+// canvas reaches the key handler as on the desktop (it changes nothing but
+// asks for a frame) and keeps its meaning in the browser, as does every
+// other key. A click focuses the canvas.
 #include <emscripten/html5.h>
 
 #include <cstring>
@@ -20,6 +22,7 @@ namespace {
 constexpr char kCanvas[] = "#canvas";
 constexpr unsigned char kSpace = ' ';
 constexpr unsigned char kEscape = 27;
+constexpr unsigned char kDelete = 127;
 
 void (*keyHandler)(unsigned char, int, int) = nullptr;
 void (*specialKeyHandler)(int, int, int) = nullptr;
@@ -45,20 +48,26 @@ int arrowCode(const char* key) {
     return 0;
 }
 
-// The toolkit's character for space or Esc, or 0 for any other key.
+// The toolkit's character for Esc or a printable ASCII character, or 0 for
+// any other key.
 unsigned char characterCode(const char* key) {
-    if (std::strcmp(key, " ") == 0) {
-        return kSpace;
-    }
     if (std::strcmp(key, "Escape") == 0) {
         return kEscape;
+    }
+    const auto first = static_cast<unsigned char>(key[0]);
+    if (first >= kSpace && first < kDelete && key[1] == '\0') {
+        return first;
     }
     return 0;
 }
 
-// Hands one of the game's keys to its handler and cancels the key's default;
-// leaves any other key to the browser. The pointer's place is not tracked:
-// the game's handlers do not use it.
+bool isGameKey(unsigned char character) {
+    return character == kSpace || character == kEscape;
+}
+
+// Hands a key to the game's handlers and cancels the default of the game's
+// own keys; leaves every other key's default to the browser. The pointer's
+// place is not tracked: the game's handlers do not use it.
 EM_BOOL onKeyDown(int /*eventType*/, const EmscriptenKeyboardEvent* event, void* /*userData*/) {
     if (event->ctrlKey || event->altKey || event->metaKey) {
         return EM_FALSE;
@@ -69,7 +78,7 @@ EM_BOOL onKeyDown(int /*eventType*/, const EmscriptenKeyboardEvent* event, void*
     }
     if (const unsigned char character = characterCode(event->key); character != 0 && keyHandler != nullptr) {
         keyHandler(character, 0, 0);
-        return EM_TRUE;
+        return isGameKey(character) ? EM_TRUE : EM_FALSE;
     }
     return EM_FALSE;
 }
