@@ -22,9 +22,11 @@ QX_PACKAGE_PACKAGES=(build-essential debhelper cmake libgl-dev libglu1-mesa-dev 
 # purge test in a fresh system and the Debian test runner.
 QX_RELEASE_PACKAGES=(piuparts autopkgtest zip unzip)
 
-# Packages to cross-build qx.exe, build the toolkit for it from source and
-# play it under wine.
-QX_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 dpkg-dev)
+# Packages to cross-build qx.exe, build the toolkit for it from source,
+# make the zip and the installer, read the resources back and play it under
+# wine.
+QX_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 dpkg-dev
+    nsis zip unzip icoutils)
 
 # Packages to build the web version and test it in a real browser.
 QX_WEB_PACKAGES=(emscripten binaryen chromium chromium-driver python3-selenium python3-pil)
@@ -33,6 +35,7 @@ QX_WEB_PACKAGES=(emscripten binaryen chromium chromium-driver python3-selenium p
 # shellcheck source=../cmake/project.env
 source "$QX_ROOT/cmake/project.env"
 read -r -a QX_ICON_SIZES <<<"$QX_ICON_SIZES"
+read -r -a QX_WINDOWS_ICON_SIZES <<<"$QX_WINDOWS_ICON_SIZES"
 
 # Runs a command as root: directly when this is root, else through sudo.
 qx_as_root() {

@@ -1,0 +1,34 @@
+# qx.exe as a Windows program ships: its resources (icon, version, manifest)
+# compiled by the toolchain's windres, and the executable stripped and linked
+# without a time stamp, so that the same sources give the same bytes.
+enable_language(RC)
+
+set(QX_WINDOWS_SHARE "${PROJECT_SOURCE_DIR}/share/windows")
+
+# The version as Windows writes it, four numbers: 1.0 is 1,0,0,0 and 1.0.0.0.
+set(qx_version_numbers "")
+foreach(part IN ITEMS MAJOR MINOR PATCH TWEAK)
+  if("${PROJECT_VERSION_${part}}" STREQUAL "")
+    list(APPEND qx_version_numbers 0)
+  else()
+    list(APPEND qx_version_numbers ${PROJECT_VERSION_${part}})
+  endif()
+endforeach()
+list(JOIN qx_version_numbers "," QX_RC_VERSION_COMMAS)
+list(JOIN qx_version_numbers "." QX_RC_VERSION_DOTS)
+
+# The shared facts split values at spaces; the publisher is one name.
+list(JOIN QX_PUBLISHER " " QX_PUBLISHER)
+
+# The copyright line, as the licence states it.
+file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" QX_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+
+set(QX_RC_ICON "${QX_WINDOWS_SHARE}/qx.ico")
+set(QX_RC_MANIFEST "${QX_WINDOWS_SHARE}/qx.manifest")
+configure_file("${QX_WINDOWS_SHARE}/qx.rc.in" "${PROJECT_BINARY_DIR}/qx.rc" @ONLY)
+target_sources(qx PRIVATE "${PROJECT_BINARY_DIR}/qx.rc")
+# windres writes no list of the files a script pulls in.
+set_source_files_properties("${PROJECT_BINARY_DIR}/qx.rc" PROPERTIES
+                            OBJECT_DEPENDS "${QX_RC_ICON};${QX_RC_MANIFEST}")
+
+target_link_options(qx PRIVATE -s -Wl,--no-insert-timestamp)
