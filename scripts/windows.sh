@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build: installs what it needs, builds the toolkit for Windows
 # from the distribution's own source package of freeglut (once; it is kept
-# under build/windows/), cross-builds qx.exe with mingw-w64 and plays it
-# under wine in a headless X server with the end-to-end harness.
+# under build/windows/), cross-builds qx.exe with mingw-w64, makes the
+# portable zip and the installer in build/windows/dist/, and plays them under
+# wine in a headless X server with the end-to-end harness.
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -10,18 +11,31 @@ source "$(dirname "$0")/lib.sh"
 qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}" "${QX_WINDOWS_PACKAGES[@]}"
 build="$QX_ROOT/build/windows"
 toolkit="$build/freeglut"
+dist="$build/dist"
 mkdir -p "$build"
 
-# Source entries derived from the machine's binary ones: the same archives,
-# suites and components, as deb-src. Only where the machine has none.
-ensure_source_entries() {
-    # apt's own placeholder, not the shell's.
-    # shellcheck disable=SC2016
-    if apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
-        return 0
-    fi
-    local entries=/etc/apt/sources.list.d/qx-deb-src.sources
-    echo "Adding package source entries for 'apt-get source', derived from the binary ones, in $entries" >&2
+# An earlier version of this script added source entries to the machine's
+# own package sources; they are no longer needed.
+old_entries=/etc/apt/sources.list.d/qx-deb-src.sources
+if [ -e "$old_entries" ]; then
+    echo "Removing $old_entries, which an earlier version of this script wrote: the toolkit's source now comes through build/windows/apt" >&2
+    qx_as_root rm -f "$old_entries"
+fi
+
+# apt with a configuration of its own, all under build/windows/apt: a source
+# list derived from the machine's binary entries, its own lists and cache.
+# The machine's package sources and lists stay as they are.
+apt_dir="$build/apt"
+private_apt=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+    -o "APT::Sandbox::User=$(id -un)")
+
+# Writes the private source list: the machine's archives, suites and
+# components, as deb-src.
+write_source_entries() {
+    rm -rf "$apt_dir"
+    mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    : >"$apt_dir/sources.list"
     {
         # deb822 files: every enabled stanza of type deb, again as deb-src.
         for file in /etc/apt/sources.list.d/*.sources; do
@@ -56,16 +70,17 @@ ensure_source_entries() {
                      }
                      printf "\n" }' "$file"
         done
-    } | qx_as_root tee "$entries" >/dev/null
-    qx_as_root apt-get update -q >"$QX_ROOT/build/apt.log" 2>&1
+    } >"$apt_dir/sources.list.d/deb-src.sources"
 }
 
 if [ ! -f "$toolkit/lib/libglut.a" ]; then
-    ensure_source_entries
     echo "== the toolkit for Windows, from freeglut's source package"
+    write_source_entries
+    apt-get "${private_apt[@]}" update -q >"$build/apt-update.log" 2>&1 ||
+        { tail -n 20 "$build/apt-update.log" >&2; exit 1; }
     rm -rf "$build/freeglut-source" "$build/freeglut-build"
     mkdir -p "$build/freeglut-source"
-    (cd "$build/freeglut-source" && apt-get source -q freeglut >"$build/freeglut-source.log" 2>&1) ||
+    (cd "$build/freeglut-source" && apt-get "${private_apt[@]}" source -q freeglut >"$build/freeglut-source.log" 2>&1) ||
         { tail -n 20 "$build/freeglut-source.log" >&2; exit 1; }
     source_dir=$(find "$build/freeglut-source" -mindepth 1 -maxdepth 1 -type d -name 'freeglut-*')
     cmake -S "$source_dir" -B "$build/freeglut-build" -G Ninja \
@@ -82,9 +97,37 @@ qx_build "$build/game" -DCMAKE_TOOLCHAIN_FILE="$QX_ROOT/cmake/mingw-w64-x86_64.c
     -DCMAKE_FIND_ROOT_PATH="$toolkit" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQX_WARNINGS_AS_ERRORS=ON
 echo "built $build/game/qx.exe"
 
-echo "== qx.exe played under wine"
+echo "== the portable zip and the installer"
+# Every file dated from the last commit, so that the same sources give the
+# same bytes.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$QX_ROOT" log -1 --format=%ct 2>/dev/null || stat -c %Y "$QX_ROOT/cmake/project.env")}
+folder="Qx-$QX_VERSION"
+stage="$build/stage"
+rm -rf "$stage" "$dist"
+mkdir -p "$stage/$folder" "$dist"
+install -m 0755 "$build/game/qx.exe" "$stage/$folder/qx.exe"
+# Text for Windows: CRLF line ends.
+sed 's/$/\r/' "$QX_ROOT/LICENSE" >"$stage/$folder/LICENSE.txt"
+sed 's/$/\r/' "$QX_ROOT/share/windows/README.txt" >"$stage/$folder/README.txt"
+chmod 0644 "$stage/$folder/LICENSE.txt" "$stage/$folder/README.txt"
+chmod 0755 "$stage/$folder"
+find "$stage" -exec touch --no-dereference --date="@$epoch" {} +
+zip_file="$dist/Qx-$QX_VERSION-win64.zip"
+(cd "$stage" && TZ=UTC zip -q -X "$zip_file" "$folder/" "$folder/qx.exe" "$folder/LICENSE.txt" "$folder/README.txt")
+echo "built $zip_file"
+
+setup_file="$dist/Qx-$QX_VERSION-setup.exe"
+# The version as Windows writes it, four numbers: 1.0 is 1.0.0.0.
+IFS=. read -r -a version_parts <<<"$QX_VERSION.0.0.0"
+version_quad=$(IFS=.; echo "${version_parts[*]:0:4}")
+makensis -V2 -WX -NOCD -DQX_VERSION="$QX_VERSION" -DQX_VERSION_QUAD="$version_quad" -DQX_PUBLISHER="$QX_PUBLISHER" \
+    -DQX_STAGE="$stage/$folder" -DQX_ICON="$QX_ROOT/share/windows/qx.ico" -DQX_OUTFILE="$setup_file" \
+    "$QX_ROOT/share/windows/installer.nsi"
+echo "built $setup_file"
+
+echo "== qx.exe, the zip and the installer under wine"
 harness="$build/harness"
 cmake -S "$QX_ROOT" -B "$harness" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WARNINGS_AS_ERRORS=ON \
-    -DQX_WINDOWS_EXECUTABLE="$build/game/qx.exe" -DQX_WINE_PREFIX="$build/wine" >/dev/null
+    -DQX_WINDOWS_EXECUTABLE="$build/game/qx.exe" -DQX_WINDOWS_DIST="$dist" -DQX_WINE_PREFIX="$build/wine" >/dev/null
 cmake --build "$harness" --target qx_windows_tests
 ctest --test-dir "$harness" -L windows --output-on-failure
