@@ -49,7 +49,8 @@ TEST(Geometry, ClassifiesValuesAsTheToolkitWouldNeedThem) {
     }
 }
 
-std::vector<std::string> mended(std::vector<std::string> args, std::optional<std::string>* refused = nullptr) {
+std::vector<std::string> mended(std::vector<std::string> args, std::optional<std::string>* refused = nullptr,
+                                std::optional<std::string>* refusal = nullptr) {
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());
@@ -58,6 +59,9 @@ std::vector<std::string> mended(std::vector<std::string> args, std::optional<std
     CommandLine line(static_cast<int>(args.size()), argv.data());
     if (refused != nullptr) {
         *refused = line.refusedGeometry();
+    }
+    if (refusal != nullptr) {
+        *refusal = line.refusal();
     }
     EXPECT_EQ(line.argv()[line.argc()], nullptr);
     return std::vector<std::string>(line.argv(), line.argv() + line.argc());
@@ -75,13 +79,36 @@ TEST(CommandLine, LeavesEverythingElseAsItIs) {
         {"qx"},
         {"qx", "-geometry", "300x200+5+5"},
         {"qx", "-display", ":1", "-bogus", "+100+100"},
-        {"qx", "-geometry"},     // the toolkit reports a missing value itself
+        {"qx", "-display", "-geometry"},  // the display's name, however odd
+        {"qx", "-sync"},
         {"-geometry", "bogus"},  // the program's own name is not an option
+        {"-geometry"},
     };
     for (const auto& args : lines) {
-        std::optional<std::string> refused;
-        EXPECT_EQ(mended(args, &refused), args);
+        std::optional<std::string> refused, refusal;
+        EXPECT_EQ(mended(args, &refused, &refusal), args);
         EXPECT_FALSE(refused);
+        EXPECT_FALSE(refusal) << *refusal;
+    }
+}
+
+TEST(CommandLine, RefusesAnOptionLeftWithoutItsValueAtTheEnd) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {{"qx", "-geometry"}, "qx: -geometry needs a value: a geometry, such as 600x600+0+0"},
+        {{"qx", "-display"}, "qx: -display needs a value: an X display, such as :0"},
+        {{"qx", "-display", ":1", "-geometry"}, "qx: -geometry needs a value: a geometry, such as 600x600+0+0"},
+        {{"qx", "-geometry", "+5+5", "-display"}, "qx: -display needs a value: an X display, such as :0"},
+        // A value the toolkit cannot serve is told first.
+        {{"qx", "-geometry", "300x", "-display"}, geometryRefusal("300x")},
+    };
+    for (const Case& c : cases) {
+        std::optional<std::string> refusal;
+        mended(c.args, nullptr, &refusal);
+        EXPECT_EQ(refusal, c.refusal) << c.args.back();
     }
 }
 
@@ -89,8 +116,10 @@ TEST(CommandLine, RefusesTheFirstValueTheToolkitCannotServe) {
     std::optional<std::string> refused;
     mended({"qx", "-geometry", "+1+1", "-geometry", "300x", "-geometry", "garbage"}, &refused);
     EXPECT_EQ(refused, "300x");
-    mended({"qx", "-geometry", ""}, &refused);
+    std::optional<std::string> refusal;
+    mended({"qx", "-geometry", ""}, &refused, &refusal);
     EXPECT_EQ(refused, "");
+    EXPECT_EQ(refusal, geometryRefusal(""));
 }
 
 TEST(GeometryRefusal, ShowsAReadableExcerptOfTheValue) {

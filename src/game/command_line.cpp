@@ -9,6 +9,16 @@
 namespace {
 
 constexpr std::string_view kGeometryOption = "-geometry";
+
+// The toolkit's options that take a value, each with what the value is.
+struct ValueOption {
+    std::string_view name;
+    std::string_view value;
+};
+constexpr ValueOption kValueOptions[] = {
+    {kGeometryOption, "a geometry, such as 600x600+0+0"},
+    {"-display", "an X display, such as :0"},
+};
 constexpr long kLargestSide = 8192;
 
 // X window coordinates are signed 16-bit numbers: a larger offset would wrap.
@@ -115,10 +125,18 @@ std::string geometryRefusal(std::string_view value) {
            std::to_string(kLargestOffset);
 }
 
+std::string missingValueRefusal(std::string_view option) {
+    std::string line = "qx: " + std::string(option) + " needs a value";
+    for (const ValueOption& known : kValueOptions) {
+        if (known.name == option) {
+            line += ": " + std::string(known.value);
+        }
+    }
+    return line;
+}
+
 CommandLine::CommandLine(int argc, char** argv) : args_(argv, argv + argc) {
-    // The scan starts after the program's own name, whatever that is. A
-    // `-geometry` with nothing after it is left to the toolkit, which
-    // reports it.
+    // The scan starts after the program's own name, whatever that is.
     for (size_t i = 1; i + 1 < args_.size(); ++i) {
         if (args_[i] != kGeometryOption) {
             continue;
@@ -136,6 +154,18 @@ CommandLine::CommandLine(int argc, char** argv) : args_(argv, argv + argc) {
                     refused_ = value;
                 }
                 break;
+        }
+    }
+    if (refused_) {
+        refusal_ = geometryRefusal(*refused_);
+    } else if (args_.size() > 1) {
+        // The last argument has nothing after it: an option that takes a
+        // value cannot stand there.
+        const std::string& last = args_.back();
+        for (const ValueOption& option : kValueOptions) {
+            if (last == option.name) {
+                refusal_ = missingValueRefusal(last);
+            }
         }
     }
     for (std::string& arg : args_) {

@@ -4,7 +4,9 @@
 // from uninitialised memory when the value does not give a full size: a
 // position alone opens a window of random size, and values it cannot parse
 // crash it. Such values are mended or refused here, before the toolkit sees
-// them; everything else passes through untouched.
+// them; everything else passes through untouched. An option that takes a
+// value but ends the line without one, which the toolkit would report on a
+// console a windowed program may not have, is refused here too.
 #pragma once
 
 #include <optional>
@@ -32,6 +34,10 @@ std::string printableExcerpt(std::string_view text);
 // The one line that tells why a `-geometry` value is refused.
 std::string geometryRefusal(std::string_view value);
 
+// The one line that tells that `option` (`-geometry`, `-display`) ends the
+// command line without the value it takes.
+std::string missingValueRefusal(std::string_view option);
+
 // The arguments ready for the toolkit, with every `-geometry` value that
 // gives a position alone mended to the game's own size at that position.
 // The first argument, the program's name, is never taken for an option.
@@ -39,8 +45,12 @@ class CommandLine {
 public:
     CommandLine(int argc, char** argv);
 
-    // The first `-geometry` value the toolkit cannot serve, if any; the line
-    // is then not to be used.
+    // Why the line cannot be used, as the one line to tell the user: the
+    // first `-geometry` value the toolkit cannot serve, or else an option
+    // left without its value at the end. Nothing when the line is fine.
+    const std::optional<std::string>& refusal() const { return refusal_; }
+
+    // The first `-geometry` value the toolkit cannot serve, if any.
     const std::optional<std::string>& refusedGeometry() const { return refused_; }
 
     // The mended arguments, in the form the toolkit takes them, valid while
@@ -52,4 +62,5 @@ private:
     std::vector<std::string> args_;
     std::vector<char*> pointers_;  // into args_, ending in a null pointer
     std::optional<std::string> refused_;
+    std::optional<std::string> refusal_;
 };

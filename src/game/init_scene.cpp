@@ -1,4 +1,5 @@
 #include "game/game.h"
+#include "platform/display_scale.h"
 #include "platform/toolkit.h"
 #include "platform/window_identity.h"
 #include "scene/scene.h"
@@ -18,16 +19,20 @@ int initScene(int argc, char** argv) {
     setInitialState();
 
     // The window's settings come before the toolkit's initialisation, so
-    // that a size or position on the command line overrides them.
+    // that a size or position on the command line overrides them. The
+    // game's own size is scaled for a dense display; a size given on the
+    // command line is taken in the display's pixels, as it is written.
+    const int side = scaledForDisplay(kWindowSize);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(kWindowSize, kWindowSize);
+    glutInitWindowSize(side, side);
     glutInitWindowPosition(0, 0);
     glutInit(&argc, argv);
     glutCreateWindow(kWindowTitle);
     labelCurrentWindow();
+    followDisplayScale();
 
     glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
-    glViewport(0, 0, kWindowSize, kWindowSize);
+    glViewport(0, 0, side, side);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(kFieldOfView, kAspect, kNearPlane, kFarPlane);

@@ -16,8 +16,8 @@ constexpr int kBadCommandLine = 2;
 int main(int argc, char** argv) {
     openClosedStandardStreams();
     CommandLine line(argc, argv);
-    if (const auto& value = line.refusedGeometry()) {
-        reportToUser(geometryRefusal(*value));
+    if (const auto& why = line.refusal()) {
+        reportToUser(*why);
         return kBadCommandLine;
     }
 

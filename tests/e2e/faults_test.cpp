@@ -95,7 +95,7 @@ TEST(Faults, AClosedStandardStreamDoesNotHangTheStart) {
 }
 
 TEST(Faults, BadToolkitOptionsNeitherHangNorCrash) {
-    const std::vector<std::string> lines[] = {{"-bogus"}, {"-display"}, {"-geometry"}, {"-sync", "-bogus", "x"}};
+    const std::vector<std::string> lines[] = {{"-bogus"}, {"-sync", "-bogus", "x"}, {"-display", "-geometry"}};
     for (const auto& args : lines) {
         SCOPED_TRACE(args.front());
         GameProcess game(args);
@@ -108,6 +108,20 @@ TEST(Faults, BadToolkitOptionsNeitherHangNorCrash) {
             ASSERT_TRUE(exit) << "hangs without a window";
             EXPECT_FALSE(exit->signalled) << "signal " << exit->code;
         }
+    }
+}
+
+TEST(Faults, AnOptionLeftWithoutItsValueIsRefusedWithCodeTwo) {
+    // Last on the line, so the toolkit would find nothing after it.
+    const std::vector<std::string> lines[] = {
+        {"-geometry"}, {"-display"}, {"-sync", "-display"}, {"-geometry", "+5+5", "-geometry"}};
+    for (const auto& args : lines) {
+        SCOPED_TRACE(args.size());
+        GameProcess game(args);
+        EXPECT_TRUE(endsWithCode(game, 2));
+        const std::string& message = game.stderrText();
+        EXPECT_EQ(message.rfind("qx: " + args.back() + " needs a value", 0), 0u) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     }
 }
 

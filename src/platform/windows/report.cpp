@@ -10,9 +10,13 @@ bool writeAll(HANDLE handle, const std::string& text) {
            WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
 }
 
-// The console of the program that started the game, if it has one.
+// The console of the program that started the game, if it has one. A
+// program that already has a console (wine hands a windowed program its
+// parent's) is refused the attachment with "access denied" and writes to
+// the console it has.
 bool writeToParentConsole(const std::string& text) {
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) {
+    const bool attached = AttachConsole(ATTACH_PARENT_PROCESS) != FALSE;
+    if (!attached && GetLastError() != ERROR_ACCESS_DENIED) {
         return false;
     }
     const HANDLE console = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -20,7 +24,9 @@ bool writeToParentConsole(const std::string& text) {
     if (console != INVALID_HANDLE_VALUE) {
         CloseHandle(console);
     }
-    FreeConsole();
+    if (attached) {
+        FreeConsole();
+    }
     return done;
 }
 
