@@ -128,6 +128,6 @@ echo "built $setup_file"
 echo "== qx.exe, the zip and the installer under wine"
 harness="$build/harness"
 cmake -S "$QX_ROOT" -B "$harness" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WARNINGS_AS_ERRORS=ON \
-    -DQX_WINDOWS_EXECUTABLE="$build/game/qx.exe" -DQX_WINDOWS_DIST="$dist" -DQX_WINE_PREFIX="$build/wine" >/dev/null
+    -DQX_WINDOWS_EXECUTABLE="$build/game/qx.exe" -DQX_WINDOWS_DIST="$dist" -DQX_WINDOWS_TOOLKIT="$toolkit" -DQX_WINE_PREFIX="$build/wine" >/dev/null
 cmake --build "$harness" --target qx_windows_tests
 ctest --test-dir "$harness" -L windows --output-on-failure

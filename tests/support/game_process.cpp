@@ -100,6 +100,35 @@ std::optional<long> GameProcess::windowPid() {
     return pid;
 }
 
+std::vector<unsigned long> GameProcess::cardinals(const char* name) {
+    std::vector<unsigned long> values;
+    const Atom property = XInternAtom(display_, name, False);
+    long offset = 0;
+    unsigned long remaining = 0;
+    do {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned char* data = nullptr;
+        // Xlib hands 32-bit items over as longs.
+        if (XGetWindowProperty(display_, window_, property, offset, 1 << 16, False, XA_CARDINAL, &type, &format, &count,
+                               &remaining, &data) != Success) {
+            return {};
+        }
+        if (type == XA_CARDINAL && format == 32) {
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            values.insert(values.end(), items, items + count);
+            offset += static_cast<long>(count);
+        } else {
+            remaining = 0;
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+    } while (remaining > 0);
+    return values;
+}
+
 Placement GameProcess::placement() {
     XWindowAttributes attributes{};
     XGetWindowAttributes(display_, window_, &attributes);

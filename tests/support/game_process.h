@@ -66,6 +66,10 @@ public:
     std::pair<std::string, std::string> windowClass();
     std::optional<long> windowPid();
 
+    // The window's property `name` of type CARDINAL, such as _NET_WM_ICON:
+    // empty when the window has none.
+    std::vector<unsigned long> cardinals(const char* name);
+
     // A real key press and release of `keysym` (XK_Right, XK_space...),
     // `times` over. Nothing waits for the game to handle it.
     void press(unsigned long keysym, int times = 1);

@@ -46,9 +46,10 @@ XServer::XServer() {
         throw std::runtime_error("pipe failed");
     }
     // The write end stays open in the server, which writes its display
-    // number there when it accepts connections.
+    // number there when it accepts connections. The screen holds the game's
+    // window scaled for a display of one and a half times the density.
     server_ = std::make_unique<Child>(Child::start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp",
-                                                    "-screen", "0", "1024x768x24", "-ac", "-noreset"}));
+                                                    "-screen", "0", "1280x1024x24", "-ac", "-noreset"}));
     close(ready[1]);
     try {
         display_ = ":" + readDisplayNumber(ready[0], *server_);
