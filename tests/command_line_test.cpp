@@ -104,6 +104,8 @@ TEST(CommandLine, RefusesAnOptionLeftWithoutItsValueAtTheEnd) {
         {{"qx", "-geometry", "+5+5", "-display"}, "qx: -display needs a value: an X display, such as :0"},
         // A value the toolkit cannot serve is told first.
         {{"qx", "-geometry", "300x", "-display"}, geometryRefusal("300x")},
+        // An option takes the next argument as its value, whatever it is.
+        {{"qx", "-geometry", "-display"}, geometryRefusal("-display")},
     };
     for (const Case& c : cases) {
         std::optional<std::string> refusal;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string>
 
 #include "game/game.h"
@@ -136,12 +137,25 @@ std::string missingValueRefusal(std::string_view option) {
 }
 
 CommandLine::CommandLine(int argc, char** argv) : args_(argv, argv + argc) {
-    // The scan starts after the program's own name, whatever that is.
-    for (size_t i = 1; i + 1 < args_.size(); ++i) {
-        if (args_[i] != kGeometryOption) {
+    // The scan starts after the program's own name, whatever that is. Each
+    // option that takes a value takes the next argument, whatever it is, as
+    // the toolkit does; one with nothing after it is refused.
+    for (size_t i = 1; i < args_.size(); ++i) {
+        const auto option = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
+                                         [&](const ValueOption& known) { return args_[i] == known.name; });
+        if (option == std::end(kValueOptions)) {
             continue;
         }
+        if (i + 1 == args_.size()) {
+            if (!refusal_) {
+                refusal_ = missingValueRefusal(args_[i]);
+            }
+            break;
+        }
         std::string& value = args_[++i];
+        if (option->name != kGeometryOption) {
+            continue;
+        }
         switch (classifyGeometry(value)) {
             case GeometryValue::Full: break;
             case GeometryValue::PositionOnly: {
@@ -152,20 +166,9 @@ CommandLine::CommandLine(int argc, char** argv) : args_(argv, argv + argc) {
             case GeometryValue::Invalid:
                 if (!refused_) {
                     refused_ = value;
+                    refusal_ = geometryRefusal(value);
                 }
                 break;
-        }
-    }
-    if (refused_) {
-        refusal_ = geometryRefusal(*refused_);
-    } else if (args_.size() > 1) {
-        // The last argument has nothing after it: an option that takes a
-        // value cannot stand there.
-        const std::string& last = args_.back();
-        for (const ValueOption& option : kValueOptions) {
-            if (last == option.name) {
-                refusal_ = missingValueRefusal(last);
-            }
         }
     }
     for (std::string& arg : args_) {

@@ -45,9 +45,10 @@ class CommandLine {
 public:
     CommandLine(int argc, char** argv);
 
-    // Why the line cannot be used, as the one line to tell the user: the
-    // first `-geometry` value the toolkit cannot serve, or else an option
-    // left without its value at the end. Nothing when the line is fine.
+    // Why the line cannot be used, as the one line to tell the user: a
+    // `-geometry` value the toolkit cannot serve, or an option left without
+    // its value at the end, whichever comes first. Nothing when the line is
+    // fine.
     const std::optional<std::string>& refusal() const { return refusal_; }
 
     // The first `-geometry` value the toolkit cannot serve, if any.
