@@ -4,9 +4,18 @@
 # under build/windows/), cross-builds qx.exe with mingw-w64, makes the
 # portable zip and the installer in build/windows/dist/, and plays them under
 # wine in a headless X server with the end-to-end harness.
+#   scripts/windows.sh           builds everything and runs the tests;
+#   scripts/windows.sh --build   builds qx.exe, the zip and the installer only.
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
+
+build_only=0
+case ${1:-} in
+--build) build_only=1 ;;
+"") ;;
+*) echo "usage: scripts/windows.sh [--build]" >&2; exit 2 ;;
+esac
 
 qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}" "${QX_WINDOWS_PACKAGES[@]}"
 build="$QX_ROOT/build/windows"
@@ -124,6 +133,7 @@ makensis -V2 -WX -NOCD -DQX_VERSION="$QX_VERSION" -DQX_VERSION_QUAD="$version_qu
     -DQX_STAGE="$stage/$folder" -DQX_ICON="$QX_ROOT/share/windows/qx.ico" -DQX_OUTFILE="$setup_file" \
     "$QX_ROOT/share/windows/installer.nsi"
 echo "built $setup_file"
+[ "$build_only" -eq 0 ] || exit 0
 
 echo "== qx.exe, the zip and the installer under wine"
 harness="$build/harness"

@@ -8,6 +8,9 @@ Unicode true
 Target amd64-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
+; The installed files are dated when installed, and the installer holds no
+; date of its own: the same files give the same bytes.
+SetDateSave off
 RequestExecutionLevel admin
 
 Name "Qx"
