@@ -52,15 +52,11 @@ cp "$package/qx_$version.orig.tar.gz" "$out/qx-$version.tar.gz"
 cp "$package"/*.dsc "$package"/*.orig.tar.* "$package"/*.debian.tar.* "$package"/*.deb "$out/"
 
 windows_dist="$QX_ROOT/build/windows/dist"
-if grep -q -- '-win64.zip' "$QX_ROOT/scripts/windows.sh"; then
-    echo "== Windows (log: build/release/logs/windows.log)"
-    windows_args=()
-    grep -q -- '--build' "$QX_ROOT/scripts/windows.sh" && windows_args=(--build)
-    rm -rf "$windows_dist"
-    qx_step "$logs/windows.log" "$QX_ROOT/scripts/windows.sh" "${windows_args[@]}"
-fi
-take "$windows_dist/Qx-$version-win64.zip" "scripts/windows.sh makes no Windows zip"
-take "$windows_dist/Qx-$version-setup.exe" "scripts/windows.sh makes no installer"
+echo "== Windows (log: build/release/logs/windows.log)"
+rm -rf "$windows_dist"
+qx_step "$logs/windows.log" "$QX_ROOT/scripts/windows.sh" --build
+take "$windows_dist/Qx-$version-win64.zip" "scripts/windows.sh made no Windows zip"
+take "$windows_dist/Qx-$version-setup.exe" "scripts/windows.sh made no installer"
 
 web_zip="$QX_ROOT/build/web/qx-$version-web.zip"
 if grep -q -- '--zip' "$QX_ROOT/scripts/web.sh"; then
