@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Remakes the icon's images from its SVG source, share/icons/APP_ID.svg: the
-# PNG sizes the desktop takes, and the Windows icon, share/windows/qx.ico,
-# whose largest image is stored as PNG and the others as bitmaps.
+# PNG sizes the desktop takes, the web page's under share/web/icons/, and the
+# Windows icon, share/windows/qx.ico, whose largest image is stored as PNG and
+# the others as bitmaps.
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -13,6 +14,11 @@ for size in "${QX_ICON_SIZES[@]}"; do
     rsvg-convert --width "$size" --height "$size" "$icons/$QX_APP_ID.svg" \
         --output "$icons/${size}x${size}/$QX_APP_ID.png"
     echo "wrote share/icons/${size}x${size}/$QX_APP_ID.png"
+done
+for size in "${QX_WEB_ICON_SIZES[@]}"; do
+    rsvg-convert --width "$size" --height "$size" "$icons/$QX_APP_ID.svg" \
+        --output "$QX_ROOT/share/web/icons/qx-$size.png"
+    echo "wrote share/web/icons/qx-$size.png"
 done
 
 images=$(mktemp -d)

@@ -36,6 +36,7 @@ QX_WEB_PACKAGES=(emscripten binaryen chromium chromium-driver python3-selenium p
 source "$QX_ROOT/cmake/project.env"
 read -r -a QX_ICON_SIZES <<<"$QX_ICON_SIZES"
 read -r -a QX_WINDOWS_ICON_SIZES <<<"$QX_WINDOWS_ICON_SIZES"
+read -r -a QX_WEB_ICON_SIZES <<<"$QX_WEB_ICON_SIZES"
 
 # Runs a command as root: directly when this is root, else through sudo.
 qx_as_root() {

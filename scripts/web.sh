@@ -1,39 +1,82 @@
 #!/usr/bin/env bash
 # The web version: installs what it needs, builds the game with emscripten
-# into build/web/ (qx.html, qx.js, qx.wasm), then
+# into build/web/ (qx.html, qx.js and qx.wasm, with the manifest, its icons
+# and the service worker), then
 #   scripts/web.sh            stops there;
 #   scripts/web.sh --serve    serves build/web/ on 127.0.0.1 and prints the address;
-#   scripts/web.sh --test     runs the page's tests (tests/web/*_test.py) in headless
-#                             Chromium; more arguments go to Python's unittest,
-#                             e.g. -k escape for the tests whose names hold "escape".
+#   scripts/web.sh --test     makes the portal's zip and runs the page's tests
+#                             (tests/web/*_test.py) in headless Chromium; more
+#                             arguments go to Python's unittest, e.g. -k escape
+#                             for the tests whose names hold "escape";
+#   scripts/web.sh --zip      makes build/web/qx-VERSION-web.zip for game portals;
+#   scripts/web.sh --bench    prints the page's bytes and first frame against a
+#                             bare page built with the same options.
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 usage() {
-    echo "usage: scripts/web.sh [--serve | --test [unittest arguments]]" >&2
+    echo "usage: scripts/web.sh [--serve | --test [unittest arguments] | --zip | --bench]" >&2
     exit 2
 }
 mode=${1:-}
 shift || true
 case $mode in
-"" | --serve) [[ $# -eq 0 ]] || usage ;;
+"" | --serve | --zip | --bench) [[ $# -eq 0 ]] || usage ;;
 --test) ;;
 *) usage ;;
 esac
 
-qx_require_packages cmake ninja-build "${QX_WEB_PACKAGES[@]}"
+qx_require_packages cmake ninja-build zip "${QX_WEB_PACKAGES[@]}"
+# npm comes with the machine's Node.js where that is not Debian's own.
+command -v npm >/dev/null 2>&1 || qx_require_packages npm
 # emscripten's optimiser runs on Node.js with Debian's node-acorn, which a
 # Node.js from elsewhere does not look for where Debian keeps it.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 # emscripten itself runs on Debian's python3 too.
 export EMSDK_PYTHON=/usr/bin/python3
+
+# The JavaScript optimiser from the npm registry, at the version pinned in
+# scripts/web-tools/, installed under build/ only (the distribution's is too
+# old for this emscripten).
+tools="$QX_ROOT/build/web-tools"
+closure="$tools/node_modules/.bin/google-closure-compiler"
+if ! cmp -s "$QX_ROOT/scripts/web-tools/package-lock.json" "$tools/package-lock.json" || [ ! -x "$closure" ]; then
+    mkdir -p "$tools"
+    cp "$QX_ROOT/scripts/web-tools/package.json" "$QX_ROOT/scripts/web-tools/package-lock.json" "$tools/"
+    echo "Installing the JavaScript optimiser with npm into build/web-tools (log: build/npm.log)" >&2
+    if ! (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error) >"$QX_ROOT/build/npm.log" 2>&1; then
+        tail -n 30 "$QX_ROOT/build/npm.log" >&2
+        echo "Installing the JavaScript optimiser failed; the whole log is in build/npm.log" >&2
+        exit 1
+    fi
+fi
+
 page="$QX_ROOT/build/web"
 build="$QX_ROOT/build/web-build"
 emcmake cmake -S "$QX_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_WARNINGS_AS_ERRORS=ON \
-    -DQX_WEB_OUTPUT_DIR="$page" >/dev/null
+    -DQX_WEB_OUTPUT_DIR="$page" -DQX_CLOSURE_COMPILER="$closure" >/dev/null
 cmake --build "$build"
 echo "built $page/qx.html"
+
+# The portal's zip: index.html at its root beside the files it loads, all
+# by relative paths; the same bytes from the same sources.
+make_zip() {
+    local zip="$page/qx-$QX_VERSION-web.zip" staging
+    staging=$(mktemp -d)
+    cp "$page/qx.html" "$staging/index.html"
+    cp "$page/qx.js" "$page/qx.wasm" "$page/qx-192.png" "$page/qx-512.png" "$staging/"
+    sed 's/"start_url": "qx.html"/"start_url": "index.html"/' "$page/qx.webmanifest" >"$staging/qx.webmanifest"
+    cmake -DPAGE_DIR="$staging" -DPAGE=index.html -DTEMPLATE="$QX_ROOT/share/web/qx-sw.js" \
+        -P "$QX_ROOT/cmake/web_offline.cmake"
+    local epoch=${SOURCE_DATE_EPOCH:-$(git -C "$QX_ROOT" log -1 --format=%ct 2>/dev/null || echo 0)}
+    chmod 0644 "$staging"/*
+    touch -d "@$epoch" "$staging"/*
+    rm -f "$zip"
+    (cd "$staging" && TZ=UTC zip -q -X -D "$zip" index.html qx.js qx.wasm qx-sw.js qx.webmanifest qx-192.png qx-512.png)
+    rm -rf "$staging"
+    echo "built $zip ($(stat -c %s "$zip") bytes)"
+}
 
 # Debian's own python3, which has Debian's Selenium, whatever comes first on PATH.
 python=/usr/bin/python3
@@ -44,7 +87,15 @@ case $mode in
     exec "$python" -m http.server --bind 127.0.0.1 --directory "$page" "$port"
     ;;
 --test)
+    make_zip
     QX_WEB_PAGE="$page" "$python" -m unittest discover --start-directory "$QX_ROOT/tests/web" \
         --pattern '*_test.py' --verbose "$@"
+    ;;
+--zip)
+    make_zip
+    ;;
+--bench)
+    cmake --build "$build" --target qx_bare_page
+    "$python" "$QX_ROOT/bench/web/first_frame.py" "$page" "$build/bare-page"
     ;;
 esac

@@ -105,6 +105,21 @@ void listenForKeys() {
 
 }  // namespace
 
+// One of the game's keyboard keys (space, for the page's Launch), as the
+// toolkit reports it.
+extern "C" EMSCRIPTEN_KEEPALIVE void qxPressKey(int key) {
+    if (keyHandler != nullptr) {
+        keyHandler(static_cast<unsigned char>(key), 0, 0);
+    }
+}
+
+// One of the arrows, by the toolkit's code for it.
+extern "C" EMSCRIPTEN_KEEPALIVE void qxPressSpecialKey(int key) {
+    if (specialKeyHandler != nullptr) {
+        specialKeyHandler(key, 0, 0);
+    }
+}
+
 void glutKeyboardFunc(void (*handler)(unsigned char, int, int)) {
     keyHandler = handler;
     listenForKeys();

@@ -1,0 +1,27 @@
+// The floor for the web page: the toolkit's canvas, with the game's display
+// mode and size, that only clears and swaps, one frame per browser frame, as
+// the game's page does.
+#include <emscripten.h>
+
+#include "platform/toolkit.h"
+
+namespace {
+
+void drawFrame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glutSwapBuffers();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(600, 600);
+    glutInitWindowPosition(0, 0);
+    glutInit(&argc, argv);
+    glutCreateWindow("Qx");
+    glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
+    glutDisplayFunc(drawFrame);
+    emscripten_set_main_loop(drawFrame, 0, 1);
+    return 0;
+}
