@@ -44,6 +44,9 @@ target_link_options(qx PRIVATE
   # The page's own code for screens, touch, gamepads and going offline, run
   # before the game starts and optimised with it.
   "--pre-js=${QX_WEB_DEVICES}"
+  # What the page gives the runtime on its Module object, and nothing else
+  # is looked for.
+  -sINCOMING_MODULE_JS_API=[canvas,noExitRuntime,print,printErr,preMainLoop,postMainLoop,onExit,onAbort,instantiateWasm]
   # No -sEXIT_RUNTIME: the runtime is not torn down when Esc ends the game,
   # since the toolkit's teardown would shrink the canvas and wipe the last
   # frame, which the page keeps. The exit code still reaches its onExit.

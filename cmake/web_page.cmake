@@ -3,4 +3,13 @@
 # its first moment, whatever the server says about the files.
 file(SIZE "${FOLDER}/qx.js" QX_JS_BYTES)
 file(SIZE "${FOLDER}/qx.wasm" QX_WASM_BYTES)
-configure_file("${TEMPLATE}" "${FOLDER}/qx.html" @ONLY)
+file(READ "${TEMPLATE}" page)
+string(CONFIGURE "${page}" page @ONLY)
+# The page goes out without the comments and the indentation that are there
+# for whoever reads its source: a third of its bytes. Its style's comments,
+# the indentation of every line, then the lines that are a comment alone.
+string(REGEX REPLACE "/\\*[^*]*\\*+([^/*][^*]*\\*+)*/" "" page "${page}")
+string(REGEX REPLACE "\n[ \t]+" "\n" page "${page}")
+string(REGEX REPLACE "\n//[^\n]*" "" page "${page}")
+string(REGEX REPLACE "\n\n+" "\n" page "${page}")
+file(WRITE "${FOLDER}/qx.html" "${page}")

@@ -11,6 +11,8 @@
 (function () {
   var canvas = Module["canvas"];
   var main = canvas.closest("main") || canvas.parentNode;
+  // The canvas with what the page lays over it.
+  var screen = document.getElementById("screen") || canvas;
 
   // The game's key codes, as its callbacks take them.
   var LEFT = 100, UP = 101, RIGHT = 102, DOWN = 103, SPACE = 32;
@@ -36,11 +38,16 @@
     "#qx-screen button{font:inherit}";
   document.head.appendChild(style);
 
-  // The canvas and the touch controls go full screen together.
+  // The game and the touch controls go full screen together.
+  // Moved, the canvas loses the keyboard, which it gets back.
+  var focused = document.activeElement === canvas;
   var stage = document.createElement("div");
   stage.id = "qx-stage";
-  canvas.parentNode.insertBefore(stage, canvas);
-  stage.appendChild(canvas);
+  screen.parentNode.insertBefore(stage, screen);
+  stage.appendChild(screen);
+  if (focused) {
+    canvas.focus();
+  }
 
   var bar = document.createElement("div");
   bar.id = "qx-touch";
@@ -71,7 +78,7 @@
   }
 
   function setSize(size) {
-    canvas.style.width = canvas.style.height = size + "px";
+    canvas.style.width = canvas.style.height = screen.style.width = screen.style.height = size + "px";
   }
 
   function fit() {

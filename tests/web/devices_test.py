@@ -3,8 +3,7 @@ Debian's chromium-driver, with the browser's DevTools protocol emulating
 them: a dense display, phone-sized screens, touch, a gamepad, full screen,
 no network, and the portal's zip in another site's frame.
 
-    devices_test.py PAGE_DIR BUILD_DIR [unittest options]
-
+Run by scripts/web.sh --test, which names the page's folder in QX_WEB_PAGE.
 The frames are read from the browser's own picture of the canvas, in device
 pixels, and brought to 600 x 600 to be judged with the desktop's geometry.
 """
@@ -16,7 +15,6 @@ import math
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import threading
 import time
@@ -27,11 +25,10 @@ from PIL import Image
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from page_test import EYE, FIELD_OF_VIEW, LOOK_AT, REPO, UP, WINDOW, View, project, start_browser, wait_for  # noqa: E402
-import page_test  # noqa: E402
-
-PAGE_DIR = BUILD_DIR = None
+import harness
+import view as geometry
+from harness import REPO, TICKS, page_dir, quit_browser, start_browser, wait_for
+from view import EYE, FIELD_OF_VIEW, LOOK_AT, UP, WINDOW, View, project
 
 # How long a held control is held: the input itself, not a wait for a state.
 HOLD_SECONDS = 1.0
@@ -94,9 +91,9 @@ def seen_at(view_x, view_y, axis, value):
     """The world point seen at (view_x, view_y) of the 600 x 600 picture
     that lies on the plane where coordinate `axis` (0, 1, 2 for x, y, z)
     equals `value`."""
-    forward = page_test._normalised(page_test._minus(LOOK_AT, EYE))
-    side = page_test._normalised(page_test._cross(forward, UP))
-    up = page_test._cross(side, forward)
+    forward = geometry._normalised(geometry._minus(LOOK_AT, EYE))
+    side = geometry._normalised(geometry._cross(forward, UP))
+    up = geometry._cross(side, forward)
     focal = 1.0 / math.tan(math.radians(FIELD_OF_VIEW / 2.0))
     ndc_x = view_x / WINDOW * 2.0 - 1.0
     ndc_y = 1.0 - view_y / WINDOW * 2.0
@@ -108,15 +105,33 @@ def seen_at(view_x, view_y, axis, value):
 class Devices(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.site = Site(PAGE_DIR)
+        cls.site = Site(page_dir())
 
     @classmethod
     def tearDownClass(cls):
         cls.site.stop()
 
     def setUp(self):
+        # A browser of its own for each test: each emulates another device.
         self.browser = start_browser()
-        self.addCleanup(self.browser.quit)
+        self.addCleanup(lambda: quit_browser(self.browser))
+
+    def start_browser_with_gpu_process(self):
+        """Replaces the test's browser with one started as the others are
+        but for --disable-gpu: with that switch this Chromium never finishes
+        updating a service worker (the update job hangs, at any bound), so a
+        new build could never take over."""
+        quit_browser(self.browser)
+        original = harness.webdriver.Chrome
+
+        def without_disable_gpu(service=None, options=None):
+            options.arguments.remove("--disable-gpu")
+            return original(service=service, options=options)
+        harness.webdriver.Chrome = without_disable_gpu
+        try:
+            self.browser = start_browser()
+        finally:
+            harness.webdriver.Chrome = original
 
     # --- Driving the browser.
 
@@ -131,8 +146,7 @@ class Devices(unittest.TestCase):
     def open_page(self, url=None):
         self.browser.get(url or self.site.origin + "/qx.html")
         self.canvas = self.browser.find_element("id", "canvas")
-        wait_for(lambda: self.browser.execute_script("return !!(Module._qxTickCount && Module._qxTickCount() > 1)"),
-                 "the first ticks")
+        wait_for(lambda: self.browser.execute_script("return %s > 1" % TICKS), "the first ticks")
 
     def picture(self):
         return Image.open(io.BytesIO(self.canvas.screenshot_as_png)).convert("RGB")
@@ -147,13 +161,13 @@ class Devices(unittest.TestCase):
         """The picture of the first ticks, held before the board's first jump."""
         self.browser.execute_script("""
             (function watch() {
-                if (Module._qxTickCount && Module._qxTickCount() >= 2) {
+                if (%s >= 2) {
                     Module.pauseMainLoop();
                     window.qxHeldAt = Module._qxTickCount();
                 } else {
                     requestAnimationFrame(watch);
                 }
-            })();""")
+            })();""" % TICKS)
         ticks = wait_for(lambda: self.browser.execute_script("return window.qxHeldAt"), "the first ticks")
         self.assertLess(ticks, 100)
         image = self.picture()
@@ -304,6 +318,7 @@ class Devices(unittest.TestCase):
         g = self.geometry()
         self.assertEqual((g["scrollX"], g["scrollY"], g["scale"]), (0, 0, 1), "the page scrolled or zoomed")
         self.assertEqual(self.browser.execute_script("return getSelection().toString()"), "")
+        self.assertEqual(harness.console_problems(self.browser.get_log("browser")), [])
 
     def test_with_a_mouse_and_no_touch_the_controls_are_hidden(self):
         self.open_page()
@@ -386,12 +401,13 @@ class Devices(unittest.TestCase):
     def test_offline_after_one_visit_and_a_new_build_on_the_next(self):
         folder = tempfile.mkdtemp(prefix="qx-offline-")
         self.addCleanup(shutil.rmtree, folder)
-        for name in os.listdir(PAGE_DIR):
+        for name in os.listdir(page_dir()):
             if not name.endswith(".zip"):
-                shutil.copy(os.path.join(PAGE_DIR, name), folder)
+                shutil.copy(os.path.join(page_dir(), name), folder)
         site = Site(folder)
         self.addCleanup(site.stop)
         url = site.origin + "/qx.html"
+        self.start_browser_with_gpu_process()
 
         def caches():
             return self.browser.execute_async_script("caches.keys().then(arguments[0])")
@@ -434,7 +450,7 @@ class Devices(unittest.TestCase):
         self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6), "the new build's first frame")
 
     def test_the_portal_zip_plays_in_another_sites_frame(self):
-        archive = os.path.join(PAGE_DIR, "qx-1.0-web.zip")
+        archive = os.path.join(page_dir(), "qx-1.0-web.zip")
         folder = tempfile.mkdtemp(prefix="qx-portal-")
         self.addCleanup(shutil.rmtree, folder)
         with zipfile.ZipFile(archive) as portal:
@@ -463,8 +479,7 @@ class Devices(unittest.TestCase):
         self.browser.get(portal_site.origin + "/index.html")
         self.browser.switch_to.frame(self.browser.find_element("id", "game"))
         self.canvas = self.browser.find_element("id", "canvas")
-        wait_for(lambda: self.browser.execute_script("return !!(Module._qxTickCount && Module._qxTickCount() > 1)"),
-                 "the game's first ticks in the frame")
+        wait_for(lambda: self.browser.execute_script("return %s > 1" % TICKS), "the game's first ticks in the frame")
         self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6), "the ball at the start")
         ActionChains(self.browser).click(self.canvas).perform()
         for _ in range(10):
@@ -473,6 +488,4 @@ class Devices(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PAGE_DIR = os.path.abspath(sys.argv.pop(1))
-    BUILD_DIR = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

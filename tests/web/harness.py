@@ -127,9 +127,11 @@ def quit_browser(browser):
 @contextlib.contextmanager
 def slow_connection(browser, latency_ms, bytes_per_second):
     """Every request of the page waits `latency_ms` and then comes at
-    `bytes_per_second`, with nothing taken from the browser's cache."""
+    `bytes_per_second`, with nothing taken from the browser's cache or the
+    page's service worker."""
     browser.execute_cdp_cmd("Network.enable", {})
     browser.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+    browser.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
     browser.execute_cdp_cmd("Network.emulateNetworkConditions", {
         "offline": False, "latency": latency_ms,
         "downloadThroughput": bytes_per_second, "uploadThroughput": bytes_per_second})
@@ -138,6 +140,7 @@ def slow_connection(browser, latency_ms, bytes_per_second):
     finally:
         browser.execute_cdp_cmd("Network.emulateNetworkConditions", {
             "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        browser.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
         browser.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
         browser.execute_cdp_cmd("Network.disable", {})
 

@@ -19,6 +19,7 @@ from view import WINDOW, is_grey, project
 
 GOAL = "Hit the green board with the ball."
 CONTROLS = "Left and Right move the ball, Down raises it, Up lowers it, Space launches it, Esc quits."
+FULL_SCREEN = "Full screen (the first Esc there leaves full screen)"
 GAME_OVER = "The game is over. Reload the page to play again."
 
 # Words of a compiler or a run time, which a player should never be shown.
@@ -53,7 +54,7 @@ class PageTest(PageCase):
         self.assertEqual((self.canvas.size["width"], self.canvas.size["height"]), (600, 600))
         # The goal beside the controls, and nothing else once the game runs.
         body = self.browser.find_element("tag name", "body").text.strip()
-        self.assertEqual(body.splitlines(), [GOAL, CONTROLS])
+        self.assertEqual(body.splitlines(), [GOAL, CONTROLS, FULL_SCREEN])
 
         pixels = view.image.load()
         for x, y in ((2, 2), (597, 2), (100, 60), (500, 60)):
@@ -343,7 +344,7 @@ class PageTest(PageCase):
         self.script("""
             const field = document.createElement("input");
             field.id = "field";
-            document.querySelector("main").append(field);""")
+            document.getElementById("screen").after(field);""")
         self.record_keys()
         self.press(Keys.TAB)
         self.assertEqual(active(), "field")
