@@ -24,7 +24,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
                                 "tests", "web"))
-from page_test import start_browser, wait_for  # noqa: E402
+from harness import quit_browser, start_browser, wait_for  # noqa: E402
 
 PAGE_FILES = ("qx.html", "qx.js", "qx.wasm")
 BARE_FILES = ("bare.html", "bare.js", "bare.wasm")
@@ -153,7 +153,7 @@ def main():
         print("%-34s %10.2f s" % ("served as it is", statistics.median(plain) / 1000))
         print("%-34s %10.2f s" % ("served gzip-compressed", statistics.median(packed) / 1000))
     finally:
-        browser.quit()
+        quit_browser(browser)
         for site in (page_site, bare_site, gzip_site):
             site.close()
 
