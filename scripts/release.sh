@@ -2,8 +2,8 @@
 # Makes the release into build/release/qx-VERSION/: the source tarball, the
 # Debian source package and binary packages (scripts/package.sh), the
 # Windows zip and installer (scripts/windows.sh) and the web zip
-# (scripts/web.sh --zip) where those scripts make them, and SHA256SUMS over
-# everything; prints what it made, with sizes, and what it skipped.
+# (scripts/web.sh --zip), and SHA256SUMS over everything; prints what it
+# made, with sizes.
 #   scripts/release.sh           makes the release;
 #   scripts/release.sh --check   makes it and checks it: SHA256SUMS, a second
 #                                release from a copy of the tree in another
@@ -33,16 +33,12 @@ out="$release/qx-$version"
 logs="$release/logs"
 rm -rf "$out" "$logs"
 mkdir -p "$out" "$logs"
-skipped=()
 
-# Where a platform script makes an artefact, the release takes it; where the
-# script does not make it (yet), the release says so.
-take() {  # FILE WHAT
-    if [ -f "$1" ]; then
-        cp "$1" "$out/"
-    else
-        skipped+=("$(basename "$1") ($2)")
-    fi
+# Takes an artefact a platform script has made into the release; one the
+# script did not make ends the release as a failure.
+take() {  # FILE
+    [ -f "$1" ] || { echo "release: ${1#"$QX_ROOT/"} was not made" >&2; exit 1; }
+    cp "$1" "$out/"
 }
 
 echo "== Debian packages and source tarball (log: build/release/logs/package.log)"
@@ -55,16 +51,14 @@ windows_dist="$QX_ROOT/build/windows/dist"
 echo "== Windows (log: build/release/logs/windows.log)"
 rm -rf "$windows_dist"
 qx_step "$logs/windows.log" "$QX_ROOT/scripts/windows.sh" --build
-take "$windows_dist/Qx-$version-win64.zip" "scripts/windows.sh made no Windows zip"
-take "$windows_dist/Qx-$version-setup.exe" "scripts/windows.sh made no installer"
+take "$windows_dist/Qx-$version-win64.zip"
+take "$windows_dist/Qx-$version-setup.exe"
 
 web_zip="$QX_ROOT/build/web/qx-$version-web.zip"
-if grep -q -- '--zip' "$QX_ROOT/scripts/web.sh"; then
-    echo "== web (log: build/release/logs/web.log)"
-    rm -f "$web_zip"
-    qx_step "$logs/web.log" "$QX_ROOT/scripts/web.sh" --zip
-fi
-take "$web_zip" "scripts/web.sh has no --zip"
+echo "== web (log: build/release/logs/web.log)"
+rm -f "$web_zip"
+qx_step "$logs/web.log" "$QX_ROOT/scripts/web.sh" --zip
+take "$web_zip"
 
 sums=$(cd "$out" && find . -maxdepth 1 -type f -printf '%P\n' | sort | xargs sha256sum)
 echo "$sums" >"$out/SHA256SUMS"
@@ -74,9 +68,6 @@ echo "build/release/qx-$version/:"
     while read -r size name; do
         printf '  %10s bytes  %6s  %s\n' "$size" "$(numfmt --to=iec "$size")" "$name"
     done
-for item in "${skipped[@]}"; do
-    echo "  skipped: $item"
-done
 
 [ "$mode" = --check ] || exit 0
 
