@@ -159,16 +159,7 @@ class Devices(unittest.TestCase):
 
     def held_first_frame(self):
         """The picture of the first ticks, held before the board's first jump."""
-        self.browser.execute_script("""
-            (function watch() {
-                if (%s >= 2) {
-                    Module.pauseMainLoop();
-                    window.qxHeldAt = Module._qxTickCount();
-                } else {
-                    requestAnimationFrame(watch);
-                }
-            })();""" % TICKS)
-        ticks = wait_for(lambda: self.browser.execute_script("return window.qxHeldAt"), "the first ticks")
+        ticks = harness.hold_first_ticks(self.browser)
         self.assertLess(ticks, 100)
         image = self.picture()
         self.browser.execute_script("Module.resumeMainLoop()")

@@ -145,6 +145,22 @@ def slow_connection(browser, latency_ms, bytes_per_second):
         browser.execute_cdp_cmd("Network.disable", {})
 
 
+def hold_first_ticks(browser):
+    """Pauses the game at its first ticks, before the board's first jump at
+    tick 100, by a watch that looks once per animation frame inside the page;
+    returns the tick it holds at. Module.resumeMainLoop() lets it go on."""
+    browser.execute_script("""
+        (function watch() {
+            if (%s >= 2) {
+                Module.pauseMainLoop();
+                window.qxHeldAt = Module._qxTickCount();
+            } else {
+                requestAnimationFrame(watch);
+            }
+        })();""" % TICKS)
+    return wait_for(lambda: browser.execute_script("return window.qxHeldAt"), "the first ticks")
+
+
 def console_problems(entries):
     """The console's errors, and its warnings other than the unavoidable."""
     return [entry for entry in entries

@@ -33,18 +33,7 @@ SCROLLING_KEYS = (Keys.SPACE, Keys.ARROW_DOWN, Keys.ARROW_UP, Keys.ARROW_RIGHT, 
 class PageTest(PageCase):
     def test_the_page_and_its_first_frame(self):
         started = self.open_page()
-        # Held at its first ticks, before the board's first jump at tick 100,
-        # by a watch that looks once per animation frame, inside the page.
-        self.script("""
-            (function watch() {
-                if (%s >= 2) {
-                    Module.pauseMainLoop();
-                    window.qxHeldAt = Module._qxTickCount();
-                } else {
-                    requestAnimationFrame(watch);
-                }
-            })();""" % harness.TICKS)
-        ticks = wait_for(lambda: self.script("return window.qxHeldAt"), "the first ticks")
+        ticks = harness.hold_first_ticks(self.browser)
         loaded = time.monotonic() - started
         self.assertLess(ticks, 100)
         view = self.frame()
