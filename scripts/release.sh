@@ -85,6 +85,11 @@ fi
 echo "== the same release again, from a copy in another folder (log: build/release/logs/second-release.log)"
 copy="$check/another/folder/for/qx"
 qx_work_tree_copy "$QX_ROOT" "$copy"
+# The toolkit for Windows, built from the distribution's source package, is
+# a build input like the system's libraries, and comes from the first run:
+# dpkg-source cannot unpack a source package with the clock moved ahead.
+mkdir -p "$copy/build/windows"
+cp -a "$QX_ROOT/build/windows/freeglut" "$copy/build/windows/"
 second="$copy/build/release/qx-$version"
 # A year and more later, files writable by the group, the plain C locale and
 # the time zone fourteen hours ahead of UTC; started from another directory.
