@@ -63,7 +63,7 @@ set(QX_WEB_PAGE "${QX_WEB_OUTPUT_DIR}/qx.html")
 add_custom_command(
   OUTPUT "${QX_WEB_PAGE}"
   COMMAND "${CMAKE_COMMAND}" "-DTEMPLATE=${PROJECT_SOURCE_DIR}/share/web/qx.html" "-DFOLDER=${QX_WEB_OUTPUT_DIR}"
-          -P "${PROJECT_SOURCE_DIR}/cmake/web_page.cmake"
+          "-DCLOSURE=${QX_CLOSURE_COMPILER}" -P "${PROJECT_SOURCE_DIR}/cmake/web_page.cmake"
   DEPENDS qx "${PROJECT_SOURCE_DIR}/share/web/qx.html" "${PROJECT_SOURCE_DIR}/cmake/web_page.cmake"
   COMMENT "Writing the web page"
   VERBATIM)
