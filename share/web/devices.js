@@ -283,16 +283,16 @@
 
   // --- Once per frame, before the tick.
 
-  var started = false;
+  var ticks = 0;
   var previous = Module["preMainLoop"];
   Module["preMainLoop"] = function () {
     if (previous && previous() === false) {
       return false;
     }
-    if (!started) {
-      // Once the first frame is out: the worker's start-up and its fetches
-      // do not delay it.
-      started = true;
+    if (++ticks === 2) {
+      // Once the first frame is on the screen (a task queued by the first
+      // tick would still come before the browser shows it): the gamepad
+      // service's and the worker's start-up and fetches do not delay it.
       setTimeout(function () {
         listenForPads();
         keepForOffline();
