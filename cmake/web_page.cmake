@@ -6,7 +6,8 @@ file(SIZE "${FOLDER}/qx.wasm" QX_WASM_BYTES)
 file(READ "${TEMPLATE}" page)
 string(CONFIGURE "${page}" page @ONLY)
 # With CLOSURE, the JavaScript optimiser's command, the page's script goes out
-# optimised as qx.js does (its names and words kept): a third of the page.
+# optimised as qx.js is, its messages kept word for word and only its own
+# names shortened: a quarter of its bytes.
 if(CLOSURE)
   string(FIND "${page}" "<script>\n" begin)
   string(FIND "${page}" "</script>" end)
