@@ -6,25 +6,35 @@ the page and plays it.
 The page's folder comes from QX_WEB_PAGE (scripts/web.sh --test sets it).
 """
 
+import base64
 import contextlib
 import functools
+import gzip
 import http.server
 import io
+import json
 import os
+import queue
 import re
 import shutil
+import socket
+import subprocess
+import sys
 import tempfile
 import threading
 import time
 import unittest
+import urllib.request
 
 from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.common.options import ArgOptions
 
-from view import View
+from view import View, scaled
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -41,10 +51,10 @@ TICKS = "(Module.calledRun ? Module._qxTickCount() : 0)"
 # draws with, announces itself; and with the software renderer the tests use,
 # the browser reads every frame back from the GPU process and says so.
 UNAVOIDABLE_WARNINGS = (
-    re.compile(r'"WARNING: using emscripten GL emulation\. This is a collection of limited workarounds, '
-               r'do not expect it to work\."$'),
-    re.compile(r'"WARNING: using emscripten GL immediate mode emulation\. This is very limited in what it '
-               r'supports"$'),
+    re.compile(r'"?WARNING: using emscripten GL emulation\. This is a collection of limited workarounds, '
+               r'do not expect it to work\."?$'),
+    re.compile(r'"?WARNING: using emscripten GL immediate mode emulation\. This is very limited in what it '
+               r'supports"?$'),
     re.compile(r"GL Driver Message \(OpenGL, Performance, GL_CLOSE_PATH_NV, High\): GPU stall due to ReadPixels"),
 )
 
@@ -64,21 +74,81 @@ def wait_for(condition, what, limit=PATIENCE):
 
 
 class Server:
-    """Serves a folder on 127.0.0.1, on a free port, until closed."""
+    """Serves a folder on 127.0.0.1, on a free port (or the one given), until
+    closed; `stop` and `restart` take it away and bring it back on the same
+    port, as a site that went away and came back.
 
-    def __init__(self, folder):
-        class Quiet(http.server.SimpleHTTPRequestHandler):
+    With `compress`, files go gzip-encoded to browsers that accept it, as
+    from a static server with gzip on. With `latency` (seconds) and
+    `bytes_per_second`, every response waits that long and then comes at
+    that rate, marked as not to be kept: a slow connection, the same for
+    every browser."""
+
+    def __init__(self, folder, port=0, compress=False, latency=0.0, bytes_per_second=None):
+        self.folder = folder
+        self.compress, self.latency, self.bytes_per_second = compress, latency, bytes_per_second
+        self._httpd = None
+        self._start(port)
+        self.port = self._httpd.server_address[1]
+        self.origin = "http://127.0.0.1:%d" % self.port
+        self.url = self.origin + "/qx.html"
+
+    def _start(self, port):
+        server = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map, **{".wasm": "application/wasm"})
+
             def log_message(self, *args):
                 pass
 
-        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=folder))
-        threading.Thread(target=self._httpd.serve_forever, daemon=True).start()
-        self.origin = "http://127.0.0.1:%d" % self._httpd.server_address[1]
-        self.url = self.origin + "/qx.html"
+            def end_headers(self):
+                if server.bytes_per_second:
+                    self.send_header("Cache-Control", "no-store")
+                super().end_headers()
 
-    def close(self):
-        self._httpd.shutdown()
-        self._httpd.server_close()
+            def do_GET(self):
+                path = self.translate_path(self.path)
+                packed = server.compress and "gzip" in self.headers.get("Accept-Encoding", "")
+                if not os.path.isfile(path) or not (packed or server.bytes_per_second):
+                    return super().do_GET()
+                with open(path, "rb") as source:
+                    body = source.read()
+                if packed:
+                    body = gzip.compress(body, compresslevel=6, mtime=0)
+                time.sleep(server.latency)  # the emulated link's delay, not a wait for a state
+                self.send_response(200)
+                self.send_header("Content-Type", self.guess_type(path))
+                if packed:
+                    self.send_header("Content-Encoding", "gzip")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                step = max(1, (server.bytes_per_second or len(body)) // 20)
+                started = time.monotonic()
+                try:
+                    for sent in range(0, len(body), step):
+                        if server.bytes_per_second:
+                            # The emulated link's rate: each piece leaves when the link would have sent it.
+                            time.sleep(max(0.0, started + sent / server.bytes_per_second - time.monotonic()))
+                        self.wfile.write(body[sent:sent + step])
+                except (BrokenPipeError, ConnectionResetError):
+                    pass
+
+        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port),
+                                                      functools.partial(Handler, directory=self.folder))
+        self._httpd.daemon_threads = True
+        threading.Thread(target=self._httpd.serve_forever, daemon=True).start()
+
+    def stop(self):
+        if self._httpd:
+            self._httpd.shutdown()
+            self._httpd.server_close()
+            self._httpd = None
+
+    def restart(self):
+        self._start(self.port)
+
+    close = stop
 
 
 @contextlib.contextmanager
@@ -124,6 +194,340 @@ def quit_browser(browser):
     shutil.rmtree(browser.qx_profile, ignore_errors=True)
 
 
+# --- The three engines behind one face.
+#
+# Each test class names its engine; `open_engine` starts it and gives an
+# Engine, which does what the tests ask of any browser: open a page, run a
+# script in it, press keys, click, touch, read the console and picture the
+# canvas as the player sees it. Chromium and WebKitGTK are driven through
+# Selenium (Debian's chromium-driver and WebKitWebDriver), Firefox through
+# puppeteer-core over WebDriver BiDi (tests/web/firefox.js). Firefox and
+# WebKitGTK draw WebGL only in a real X server, so each starts in a headless
+# one of its own (Xvfb) with a window manager, which WebKitGTK needs to give
+# the page focus.
+
+ENGINES = ("chromium", "firefox", "webkit")
+
+# The names puppeteer gives the keys that Selenium writes as WebDriver's codes.
+KEY_NAMES = {Keys.ARROW_LEFT: "ArrowLeft", Keys.ARROW_RIGHT: "ArrowRight", Keys.ARROW_UP: "ArrowUp",
+             Keys.ARROW_DOWN: "ArrowDown", Keys.SPACE: " ", Keys.ESCAPE: "Escape", Keys.TAB: "Tab",
+             Keys.ENTER: "Enter", Keys.F5: "F5", Keys.CONTROL: "Control", Keys.SHIFT: "Shift", Keys.ALT: "Alt"}
+
+
+class XServer:
+    """A headless X server on a free display, with a window manager on it,
+    until closed."""
+
+    def __init__(self, width=1280, height=1024, manager=True):
+        read, write = os.pipe()
+        self._xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % (width, height),
+                                       "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as told:
+            number = told.readline().strip()
+        if not number:
+            self._xvfb.kill()
+            raise AssertionError("Xvfb did not start")
+        self.display = ":" + number
+        self.home = tempfile.mkdtemp(prefix="qx-home-")
+        self._manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.environment(),
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) if manager else None
+
+    def environment(self, **more):
+        """The environment for a program shown on this display, its home a
+        folder of its own."""
+        environment = dict(os.environ, DISPLAY=self.display, HOME=self.home, XDG_CONFIG_HOME=self.home,
+                           XDG_CACHE_HOME=os.path.join(self.home, "cache"),
+                           XDG_DATA_HOME=os.path.join(self.home, "data"))
+        environment.pop("WAYLAND_DISPLAY", None)
+        environment.update(more)
+        return environment
+
+    def close(self):
+        for process in filter(None, (self._manager, self._xvfb)):
+            process.terminate()
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class Engine:
+    """A browser of one engine, driven for the tests."""
+
+    name = None
+    can_touch = True
+    # Whether the console's lines can be read; None where they can, else why not.
+    console_unseen = None
+
+    def get(self, url):
+        self.browser.get(url)
+
+    def script(self, source, *arguments):
+        """Runs `source` as the body of a function given `arguments`; its result."""
+        return self.browser.execute_script(source, *arguments)
+
+    def async_script(self, source, *arguments):
+        """As `script`, with a last argument to call with the result."""
+        return self.browser.execute_async_script(source, *arguments)
+
+    def press(self, *keys):
+        """Presses and lets go of each key in turn (Selenium's Keys, or characters)."""
+        for key in keys:
+            ActionChains(self.browser).send_keys(key).perform()
+
+    def click(self, selector):
+        ActionChains(self.browser).click(self.browser.find_element("css selector", selector)).perform()
+
+    def touch(self, kind, finger=0, x=0, y=0):
+        """A finger `start`s, `move`s or `end`s at (x, y) in CSS pixels of the view."""
+        raise unittest.SkipTest(self.name + " cannot emulate touch")
+
+    def console(self):
+        """The console's lines since the last look, as [{level, message}]."""
+        return self.browser.get_log("browser")
+
+    def canvas_picture(self):
+        """The canvas as the player sees it, in the display's pixels."""
+        return Image.open(io.BytesIO(self.browser.find_element("id", "canvas").screenshot_as_png)).convert("RGB")
+
+    def execute_script(self, source, *arguments):
+        """As Selenium's driver has it, for helpers given either."""
+        return self.script(source, *arguments)
+
+
+class Chromium(Engine):
+    name = "chromium"
+
+    def __init__(self, density=1, touch=False, flags=()):
+        flags = tuple(flags)
+        if density != 1:
+            flags += ("--force-device-scale-factor=%s" % density,)
+        self.browser = start_browser(*flags)
+        self.version = "Chromium " + self.browser.capabilities.get("browserVersion", "?")
+        self._touching = {}
+        if touch:
+            self.browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    def touch(self, kind, finger=0, x=0, y=0):
+        if kind == "end":
+            self._touching.pop(finger)
+        else:
+            self._touching[finger] = (x, y)
+        points = [{"x": px, "y": py, "id": n} for n, (px, py) in self._touching.items()]
+        self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": {"start": "touchStart", "move": "touchMove", "end": "touchEnd"}[kind], "touchPoints": points})
+
+    def quit(self):
+        quit_browser(self.browser)
+
+
+class WebKit(Engine):
+    name = "webkit"
+    can_touch = False
+    console_unseen = "WebKitGTK's MiniBrowser gives WebDriver no console lines"
+
+    def __init__(self, density=1, touch=False):
+        self._x = XServer()
+        self._driver = None
+        try:
+            options = MiniBrowserOptions()
+            port = free_port()
+            self._driver = subprocess.Popen(
+                [shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver", "--port=%d" % port],
+                env=self._x.environment(GDK_SCALE=str(density)), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            url = "http://127.0.0.1:%d" % port
+            wait_for(lambda: answers(url + "/status"), "WebKitWebDriver answering")
+            self.browser = webdriver.Remote(command_executor=url, options=options)
+            self.browser.set_window_rect(0, 0, 800, 900)
+        except BaseException:
+            self._stop()
+            raise
+        self.browser.set_script_timeout(PATIENCE)
+        self.version = "WebKitGTK " + self.browser.capabilities.get("browserVersion", "?")
+
+    def console(self):
+        return []
+
+    def canvas_picture(self):
+        # Its driver's picture of an element has the element's top rows
+        # black, its picture of the view does not: the canvas is cut from that.
+        box = self.script("""
+            const r = document.getElementById("canvas").getBoundingClientRect();
+            return [r.left, r.top, r.width, r.height, devicePixelRatio];""")
+        left, top, width, height, ratio = box
+        view = Image.open(io.BytesIO(self.browser.get_screenshot_as_png())).convert("RGB")
+        scale = view.width / self.script("return innerWidth")
+        return view.crop(tuple(round(v * scale) for v in (left, top, left + width, top + height)))
+
+    def _stop(self):
+        if self._driver:
+            self._driver.terminate()
+            self._driver.wait()
+        self._x.close()
+
+    def quit(self):
+        try:
+            self.browser.quit()
+        finally:
+            self._stop()
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def answers(url):
+    try:
+        with urllib.request.urlopen(url, timeout=5):
+            return True
+    except OSError:
+        return False
+
+
+class MiniBrowserOptions(ArgOptions):
+    """WebKitWebDriver's capabilities for MiniBrowser, started for automation."""
+
+    def to_capabilities(self):
+        return {"browserName": "MiniBrowser",
+                "webkitgtk:browserOptions": {"binary": minibrowser(), "args": ["--automation", "--geometry=800x900"]}}
+
+
+def minibrowser():
+    for folder in ("/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib"):
+        for version in ("webkit2gtk-4.1", "webkit2gtk-4.0", "webkitgtk-6.0"):
+            path = os.path.join(folder, version, "MiniBrowser")
+            if os.path.exists(path):
+                return path
+    raise AssertionError("WebKitGTK's MiniBrowser is not installed (webkit2gtk-driver)")
+
+
+class Firefox(Engine):
+    name = "firefox"
+
+    def __init__(self, density=1, touch=False):
+        tools = os.environ.get("QX_WEB_TOOLS", os.path.join(REPO, "build", "web-tools"))
+        self._x = XServer()
+        self.profile = tempfile.mkdtemp(prefix="qx-firefox-")
+        self._calls = 0
+        try:
+            self._bridge = subprocess.Popen(
+                ["node", os.path.join(os.path.dirname(os.path.abspath(__file__)), "firefox.js")],
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                env=self._x.environment(NODE_PATH=os.path.join(tools, "node_modules")))
+            self._replies = queue.Queue()
+            threading.Thread(target=self._read, daemon=True).start()
+            prefs = {
+                # A profile that asks nothing and fetches nothing of its own.
+                "browser.shell.checkDefaultBrowser": False, "datareporting.policy.dataSubmissionEnabled": False,
+                "app.update.enabled": False, "browser.startup.homepage_override.mstone": "ignore",
+                "extensions.update.enabled": False, "browser.safebrowsing.malware.enabled": False,
+                "browser.safebrowsing.phishing.enabled": False, "network.captive-portal-service.enabled": False,
+                # WebGL on the X server's software renderer.
+                "webgl.force-enabled": True,
+                # As a player's Firefox, where puppeteer's profile differs:
+                # a page opened as a file may not fetch the files beside it.
+                "security.fileuri.strict_origin_policy": True,
+            }
+            if density != 1:
+                prefs["layout.css.devPixelsPerPx"] = str(density)
+            if touch:
+                # A coarse pointer, as a touch screen's; touches come as pointers of type "touch".
+                prefs["ui.primaryPointerCapabilities"] = 1
+                prefs["ui.allPointerCapabilities"] = 1
+                prefs["dom.w3c_touch_events.enabled"] = 1
+            self.version = self._call("launch", shutil.which("firefox-esr") or shutil.which("firefox"),
+                                      self.profile, prefs, self._x.display, self._x.home, 800, 900)
+            # Firefox's pages have the keyboard only once its window has had
+            # a click of the X server's own: one on its blank first page.
+            subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--class", "firefox", "windowactivate",
+                            "--sync", "mousemove", "--window", "%1", "400", "450", "click", "1"],
+                           env=self._x.environment(), check=True, timeout=PATIENCE, stdout=subprocess.DEVNULL)
+        except BaseException:
+            self.quit()
+            raise
+        self.browser = self
+
+    def _read(self):
+        for line in self._bridge.stdout:
+            self._replies.put(json.loads(line))
+        self._replies.put(None)
+
+    def _call(self, op, *arguments):
+        self._calls += 1
+        self._bridge.stdin.write(json.dumps({"id": self._calls, "op": op, "args": arguments}) + "\n")
+        self._bridge.stdin.flush()
+        try:
+            reply = self._replies.get(timeout=2 * PATIENCE)
+        except queue.Empty:
+            raise AssertionError("Firefox's driver did not answer " + op) from None
+        if reply is None:
+            raise AssertionError("Firefox's driver ended")
+        if "error" in reply:
+            raise AssertionError("Firefox: %s failed: %s" % (op, reply["error"]))
+        return reply["value"]
+
+    def get(self, url):
+        self._call("goto", url)
+
+    def script(self, source, *arguments):
+        return self._call("evaluate", "(function () { %s\n}).apply(null, %s)" % (source, json.dumps(arguments)))
+
+    def async_script(self, source, *arguments):
+        return self._call("evaluate", "new Promise(done => (function () { %s\n}).apply(null, %s.concat([done])))"
+                          % (source, json.dumps(arguments)))
+
+    def press(self, *keys):
+        steps = []
+        for key in keys:
+            for one in ([key] if key in KEY_NAMES else list(key)):
+                name = KEY_NAMES.get(one, one)
+                steps += [["down", name], ["up", name]]
+        self._call("keys", steps)
+
+    def click(self, selector):
+        self._call("click", selector)
+
+    def touch(self, kind, finger=0, x=0, y=0):
+        self._call("touch", kind, finger, x, y)
+
+    def console(self):
+        return self._call("console")
+
+    def canvas_picture(self):
+        return Image.open(io.BytesIO(base64.b64decode(self._call("screenshot", "#canvas")))).convert("RGB")
+
+    def quit(self):
+        bridge = getattr(self, "_bridge", None)
+        if bridge:
+            try:
+                bridge.stdin.close()
+                bridge.wait(timeout=PATIENCE)
+            except (OSError, subprocess.TimeoutExpired):
+                bridge.kill()
+                bridge.wait()
+        self._x.close()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+_versions_told = set()
+
+
+def open_engine(name, density=1, touch=False):
+    """A browser of the engine `name` (one of ENGINES), started with the
+    display's density and, with `touch`, a touch screen for its pointer."""
+    engine = {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}[name](density=density, touch=touch)
+    if name not in _versions_told:
+        _versions_told.add(name)
+        print("\n%s: %s" % (name, engine.version), file=sys.stderr, flush=True)
+    return engine
+
+
 @contextlib.contextmanager
 def slow_connection(browser, latency_ms, bytes_per_second):
     """Every request of the page waits `latency_ms` and then comes at
@@ -148,7 +552,8 @@ def slow_connection(browser, latency_ms, bytes_per_second):
 def hold_first_ticks(browser):
     """Pauses the game at its first ticks, before the board's first jump at
     tick 100, by a watch that looks once per animation frame inside the page;
-    returns the tick it holds at. Module.resumeMainLoop() lets it go on."""
+    returns the tick it holds at. Module.resumeMainLoop() lets it go on.
+    `browser` is Selenium's driver or an Engine."""
     browser.execute_script("""
         (function watch() {
             if (%s >= 2) {
@@ -170,33 +575,88 @@ def console_problems(entries):
 
 
 class PageCase(unittest.TestCase):
-    """One browser for the class, and the page served; each test opens it."""
+    """One browser for the class, and the page served; each test opens it.
+
+    The browser is Chromium unless the class names another `engine` (see
+    `in_every_engine`); `density` and `touch` start it with a display of
+    that density and a touch screen. `self.driver` is the Engine;
+    `self.browser` is Selenium's driver for Chromium and WebKitGTK."""
+
+    engine = "chromium"
+    density = 1
+    touch = False
 
     @classmethod
     def setUpClass(cls):
         cls.server = Server(page_dir())
-        cls.browser = start_browser()
+        try:
+            cls.driver = open_engine(cls.engine, density=cls.density, touch=cls.touch)
+        except BaseException:
+            cls.server.close()
+            raise
+        cls.browser = cls.driver.browser
 
     @classmethod
     def tearDownClass(cls):
-        quit_browser(cls.browser)
+        cls.driver.quit()
         cls.server.close()
+
+    def needs(self, *engines, why):
+        """Skips the test in the engines not named, saying why."""
+        if self.engine not in engines:
+            self.skipTest(why)
 
     def open_page(self, url=None):
         """Opens the page, with the console read so far set aside; returns
         when loading began."""
         self.console()
         started = time.monotonic()
-        self.browser.get(url or self.server.url)
-        self.canvas = self.browser.find_element("id", "canvas")
+        self.driver.get(url or self.server.url)
+        if isinstance(self.browser, webdriver.Remote):
+            self.canvas = self.browser.find_element("id", "canvas")
         return started
 
     def console(self):
         """What the console has shown since the last look."""
-        return self.browser.get_log("browser")
+        return self.driver.console()
+
+    def assert_console_clean(self):
+        """No error in the console since the last look, nor a warning but
+        the unavoidable; where the engine tells its driver no console line,
+        the page's own record of what went wrong instead."""
+        self.assertEqual(console_problems(self.console()), [])
+        self.assertIsNone(self.script("return window.qxError === undefined ? null : String(window.qxError)"))
 
     def script(self, source, *arguments):
-        return self.browser.execute_script(source, *arguments)
+        return self.driver.script(source, *arguments)
+
+    def async_script(self, source, *arguments):
+        return self.driver.async_script(source, *arguments)
+
+    def title(self):
+        return self.script("return document.title")
+
+    def text(self):
+        """The page's text as shown, one line per line."""
+        return self.script("return document.body.innerText")
+
+    def shown(self, selector):
+        """Whether the element takes room on the screen and is visible."""
+        return self.script("""
+            const element = document.querySelector(arguments[0]);
+            if (!element) return false;
+            const box = element.getBoundingClientRect(), style = getComputedStyle(element);
+            return box.width > 0 && box.height > 0 && style.visibility !== "hidden" && style.display !== "none"
+                && !element.closest("[hidden]");""", selector)
+
+    def click(self, selector):
+        self.driver.click(selector)
+
+    def save(self, image, name):
+        """Keeps a picture, named after the engine, where QX_WEB_PICTURES says."""
+        folder = os.environ.get("QX_WEB_PICTURES")
+        if folder:
+            image.save(os.path.join(folder, "%s-%s" % (self.engine, name)))
 
     def ticks(self):
         return self.script("return " + TICKS)
@@ -204,8 +664,13 @@ class PageCase(unittest.TestCase):
     def status(self):
         return self.script("return document.getElementById('status').textContent")
 
+    def picture(self):
+        """The canvas as the player sees it, in the display's pixels."""
+        return self.driver.canvas_picture()
+
     def frame(self):
-        return View(Image.open(io.BytesIO(self.canvas.screenshot_as_png)).convert("RGB"))
+        """What the canvas shows, brought to 600 x 600."""
+        return View(scaled(self.picture()))
 
     def wait_for_frame(self, seen, what):
         return wait_for(lambda: (lambda view: view if seen(view) else None)(self.frame()), what)
@@ -214,12 +679,11 @@ class PageCase(unittest.TestCase):
         wait_for(lambda: self.ticks() > 0, "the first tick")
 
     def press(self, key, times=1):
-        for _ in range(times):
-            ActionChains(self.browser).send_keys(key).perform()
+        self.driver.press(*[key] * times)
 
     def animation_frames(self, count):
         """Waits for `count` frames of the browser; returns the ticks played meanwhile."""
-        return self.browser.execute_async_script("""
+        return self.async_script("""
             const [count, done] = arguments;
             const ticks = () => %s;
             const start = ticks();
@@ -251,3 +715,14 @@ class PageCase(unittest.TestCase):
 
     def scrolled(self):
         return self.script("return scrollY")
+
+
+def in_every_engine(case, namespace):
+    """Runs the test class `case` in every engine: it stands for Chromium,
+    and beside it in `namespace` (a module's globals()) come its copies for
+    the others, named after them (PageTest: PageTestFirefox, PageTestWebKit)."""
+    for engine in ENGINES:
+        if engine != case.engine:
+            name = case.__name__ + {"firefox": "Firefox", "webkit": "WebKit", "chromium": "Chromium"}[engine]
+            namespace[name] = type(name, (case,), {"engine": engine, "__module__": case.__module__,
+                                                   "__qualname__": name})
