@@ -56,9 +56,10 @@ const operations = {
     return page.evaluate(expression);
   },
 
+  // The element's picture, or the whole view's without a selector.
   async screenshot(selector) {
-    const element = await page.$(selector);
-    return element.screenshot({ encoding: "base64" });
+    const shot = selector ? await page.$(selector) : page;
+    return shot.screenshot({ encoding: "base64" });
   },
 
   async keys(steps) {

@@ -169,21 +169,27 @@ def page_copy(change):
         shutil.rmtree(folder)
 
 
-def start_browser(*extra_flags):
+def start_browser(*extra_flags, dropped=()):
+    """Headless Chromium through chromedriver, with `extra_flags` and
+    without the usual ones named in `dropped`; its profile and its home are
+    temporary folders, removed by `quit_browser`."""
     options = Options()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
     for flag in ("--headless", "--disable-gpu", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                  "--disable-quic", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--window-size=800,900") + extra_flags:
-        options.add_argument(flag)
+        if flag not in dropped:
+            options.add_argument(flag)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium refuses to start as root otherwise
     profile = tempfile.mkdtemp(prefix="qx-chromium-")
-    options.add_argument("--user-data-dir=" + profile)
+    options.add_argument("--user-data-dir=" + os.path.join(profile, "profile"))
     # The console's messages, errors and warnings, for the tests to read.
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     driver_path = shutil.which("chromedriver") or "/usr/bin/chromedriver"
-    browser = webdriver.Chrome(service=Service(driver_path), options=options)
+    home = dict(os.environ, HOME=profile, XDG_CONFIG_HOME=os.path.join(profile, "config"),
+                XDG_CACHE_HOME=os.path.join(profile, "cache"), XDG_DATA_HOME=os.path.join(profile, "data"))
+    browser = webdriver.Chrome(service=Service(driver_path, env=home), options=options)
     browser.set_script_timeout(PATIENCE)
     browser.qx_profile = profile
     return browser
@@ -294,6 +300,10 @@ class Engine:
         """The canvas as the player sees it, in the display's pixels."""
         return Image.open(io.BytesIO(self.browser.find_element("id", "canvas").screenshot_as_png)).convert("RGB")
 
+    def view_picture(self):
+        """The whole view as the player sees it."""
+        return Image.open(io.BytesIO(self.browser.get_screenshot_as_png())).convert("RGB")
+
     def execute_script(self, source, *arguments):
         """As Selenium's driver has it, for helpers given either."""
         return self.script(source, *arguments)
@@ -302,19 +312,23 @@ class Engine:
 class Chromium(Engine):
     name = "chromium"
 
-    def __init__(self, density=1, touch=False, flags=()):
-        flags = tuple(flags)
-        if density != 1:
-            flags += ("--force-device-scale-factor=%s" % density,)
-        self.browser = start_browser(*flags)
+    def __init__(self, density=1, touch=False, gpu_process=False):
+        flags = ("--force-device-scale-factor=%s" % density,) if density != 1 else ()
+        # With --disable-gpu this Chromium never finishes updating a service
+        # worker (the update job hangs, at any bound), so a new build could
+        # never take over: a browser that must see one keeps its GPU process.
+        self.browser = start_browser(*flags, dropped=("--disable-gpu",) if gpu_process else ())
         self.version = "Chromium " + self.browser.capabilities.get("browserVersion", "?")
         self._touching = {}
         if touch:
             self.browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
 
     def touch(self, kind, finger=0, x=0, y=0):
+        # The protocol is given all the fingers down: a finger that lifts
+        # while others stay is one that a move no longer lists.
         if kind == "end":
             self._touching.pop(finger)
+            kind = "move" if self._touching else "end"
         else:
             self._touching[finger] = (x, y)
         points = [{"x": px, "y": py, "id": n} for n, (px, py) in self._touching.items()]
@@ -330,8 +344,8 @@ class WebKit(Engine):
     can_touch = False
     console_unseen = "WebKitGTK's MiniBrowser gives WebDriver no console lines"
 
-    def __init__(self, density=1, touch=False):
-        self._x = XServer()
+    def __init__(self, density=1, touch=False, gpu_process=False):
+        self._x = XServer(1000 * density, 1000 * density)
         self._driver = None
         try:
             options = MiniBrowserOptions()
@@ -410,9 +424,9 @@ def minibrowser():
 class Firefox(Engine):
     name = "firefox"
 
-    def __init__(self, density=1, touch=False):
+    def __init__(self, density=1, touch=False, gpu_process=False):
         tools = os.environ.get("QX_WEB_TOOLS", os.path.join(REPO, "build", "web-tools"))
-        self._x = XServer()
+        self._x = XServer(1000 * density, 1000 * density)
         self.profile = tempfile.mkdtemp(prefix="qx-firefox-")
         self._calls = 0
         try:
@@ -442,7 +456,7 @@ class Firefox(Engine):
                 prefs["ui.allPointerCapabilities"] = 1
                 prefs["dom.w3c_touch_events.enabled"] = 1
             self.version = self._call("launch", shutil.which("firefox-esr") or shutil.which("firefox"),
-                                      self.profile, prefs, self._x.display, self._x.home, 800, 900)
+                                      self.profile, prefs, self._x.display, self._x.home, 800 * density, 900 * density)
             # Firefox's pages have the keyboard only once its window has had
             # a click of the X server's own: one on its blank first page.
             subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--class", "firefox", "windowactivate",
@@ -502,6 +516,9 @@ class Firefox(Engine):
     def canvas_picture(self):
         return Image.open(io.BytesIO(base64.b64decode(self._call("screenshot", "#canvas")))).convert("RGB")
 
+    def view_picture(self):
+        return Image.open(io.BytesIO(base64.b64decode(self._call("screenshot", None)))).convert("RGB")
+
     def quit(self):
         bridge = getattr(self, "_bridge", None)
         if bridge:
@@ -518,10 +535,12 @@ class Firefox(Engine):
 _versions_told = set()
 
 
-def open_engine(name, density=1, touch=False):
+def open_engine(name, density=1, touch=False, gpu_process=False):
     """A browser of the engine `name` (one of ENGINES), started with the
-    display's density and, with `touch`, a touch screen for its pointer."""
-    engine = {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}[name](density=density, touch=touch)
+    display's density and, with `touch`, a touch screen for its pointer;
+    `gpu_process` keeps Chromium's GPU process (see Chromium)."""
+    engine = {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}[name](
+        density=density, touch=touch, gpu_process=gpu_process)
     if name not in _versions_told:
         _versions_told.add(name)
         print("\n%s: %s" % (name, engine.version), file=sys.stderr, flush=True)
@@ -585,21 +604,35 @@ class PageCase(unittest.TestCase):
     engine = "chromium"
     density = 1
     touch = False
+    gpu_process = False
+    # A browser of its own for each test, where each emulates another device.
+    browser_per_test = False
 
     @classmethod
     def setUpClass(cls):
         cls.server = Server(page_dir())
-        try:
-            cls.driver = open_engine(cls.engine, density=cls.density, touch=cls.touch)
-        except BaseException:
-            cls.server.close()
-            raise
+        if not cls.browser_per_test:
+            try:
+                cls.start()
+            except BaseException:
+                cls.server.close()
+                raise
+
+    @classmethod
+    def start(cls):
+        cls.driver = open_engine(cls.engine, density=cls.density, touch=cls.touch, gpu_process=cls.gpu_process)
         cls.browser = cls.driver.browser
 
     @classmethod
     def tearDownClass(cls):
-        cls.driver.quit()
+        if not cls.browser_per_test:
+            cls.driver.quit()
         cls.server.close()
+
+    def setUp(self):
+        if self.browser_per_test:
+            self.start()
+            self.addCleanup(self.driver.quit)
 
     def needs(self, *engines, why):
         """Skips the test in the engines not named, saying why."""
