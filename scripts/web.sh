@@ -5,9 +5,11 @@
 #   scripts/web.sh            stops there;
 #   scripts/web.sh --serve    serves build/web/ on 127.0.0.1 and prints the address;
 #   scripts/web.sh --test     makes the portal's zip and runs the page's tests
-#                             (tests/web/*_test.py) in headless Chromium; more
-#                             arguments go to Python's unittest, e.g. -k escape
-#                             for the tests whose names hold "escape";
+#                             (tests/web/*_test.py) in Chromium, Firefox and
+#                             WebKitGTK; more arguments go to Python's
+#                             unittest, e.g. -k escape for the tests whose
+#                             names hold "escape" (QX_WEB_ENGINES="firefox"
+#                             runs one engine's);
 #   scripts/web.sh --zip      makes build/web/qx-VERSION-web.zip for game portals;
 #   scripts/web.sh --bench    prints the page's bytes and first frame against a
 #                             bare page built with the same options.
@@ -90,7 +92,9 @@ case $mode in
     ;;
 --test)
     make_zip
-    QX_WEB_PAGE="$page" "$python" -m unittest discover --start-directory "$QX_ROOT/tests/web" \
+    echo "Browsers: $(chromium --version 2>/dev/null | head -n 1); $(firefox-esr --version 2>/dev/null);" \
+        "WebKitGTK $(dpkg-query -W -f='${Version}' libwebkit2gtk-4.1-0)"
+    QX_WEB_PAGE="$page" QX_WEB_TOOLS="$tools" "$python" -m unittest discover --start-directory "$QX_ROOT/tests/web" \
         --pattern '*_test.py' --verbose "$@"
     ;;
 --zip)

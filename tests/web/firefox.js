@@ -75,6 +75,13 @@ const operations = {
     return null;
   },
 
+  async wheel(selector, delta) {
+    const box = await (await page.$(selector)).boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.wheel({ deltaY: delta });
+    return null;
+  },
+
   // Fingers on the screen, each by its own number, at CSS pixels of the view.
   async touch(kind, finger, x, y) {
     if (kind === "start") {

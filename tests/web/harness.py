@@ -31,6 +31,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.common.options import ArgOptions
 
@@ -214,6 +215,11 @@ def quit_browser(browser):
 
 ENGINES = ("chromium", "firefox", "webkit")
 
+
+def engines_run():
+    """The engines this run tests: all, or those QX_WEB_ENGINES names."""
+    return os.environ.get("QX_WEB_ENGINES", " ".join(ENGINES)).replace(",", " ").split()
+
 # The names puppeteer gives the keys that Selenium writes as WebDriver's codes.
 KEY_NAMES = {Keys.ARROW_LEFT: "ArrowLeft", Keys.ARROW_RIGHT: "ArrowRight", Keys.ARROW_UP: "ArrowUp",
              Keys.ARROW_DOWN: "ArrowDown", Keys.SPACE: " ", Keys.ESCAPE: "Escape", Keys.TAB: "Tab",
@@ -285,8 +291,20 @@ class Engine:
         for key in keys:
             ActionChains(self.browser).send_keys(key).perform()
 
+    def keys(self, *steps):
+        """Each ("down", key) or ("up", key) in turn, as one action."""
+        chain = ActionChains(self.browser)
+        for kind, key in steps:
+            (chain.key_down if kind == "down" else chain.key_up)(key)
+        chain.perform()
+
     def click(self, selector):
         ActionChains(self.browser).click(self.browser.find_element("css selector", selector)).perform()
+
+    def wheel(self, selector, delta):
+        """Turns the mouse's wheel by `delta` pixels down over the element."""
+        ActionChains(self.browser).scroll_from_origin(
+            ScrollOrigin.from_element(self.browser.find_element("css selector", selector)), 0, delta).perform()
 
     def touch(self, kind, finger=0, x=0, y=0):
         """A finger `start`s, `move`s or `end`s at (x, y) in CSS pixels of the view."""
@@ -312,8 +330,12 @@ class Engine:
 class Chromium(Engine):
     name = "chromium"
 
-    def __init__(self, density=1, touch=False, gpu_process=False):
+    # What a browser lacks, by its flags: without its compilers, V8 offers no WebAssembly.
+    LACKING = {"webassembly": "--js-flags=--jitless", "webgl": "--disable-3d-apis"}
+
+    def __init__(self, density=1, touch=False, gpu_process=False, lacking=None):
         flags = ("--force-device-scale-factor=%s" % density,) if density != 1 else ()
+        flags += (self.LACKING[lacking],) if lacking else ()
         # With --disable-gpu this Chromium never finishes updating a service
         # worker (the update job hangs, at any bound), so a new build could
         # never take over: a browser that must see one keeps its GPU process.
@@ -344,11 +366,17 @@ class WebKit(Engine):
     can_touch = False
     console_unseen = "WebKitGTK's MiniBrowser gives WebDriver no console lines"
 
-    def __init__(self, density=1, touch=False, gpu_process=False):
+    # What a browser lacks, by MiniBrowser's settings: it has none for WebAssembly.
+    LACKING = {"webgl": ("--enable-webgl=false",)}
+
+    def __init__(self, density=1, touch=False, gpu_process=False, lacking=None):
+        if lacking and lacking not in self.LACKING:
+            raise unittest.SkipTest("MiniBrowser has no setting that turns %s off" % lacking)
+        arguments = self.LACKING[lacking] if lacking else ()
         self._x = XServer(1000 * density, 1000 * density)
         self._driver = None
         try:
-            options = MiniBrowserOptions()
+            options = MiniBrowserOptions(*arguments)
             port = free_port()
             self._driver = subprocess.Popen(
                 [shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver", "--port=%d" % port],
@@ -405,11 +433,17 @@ def answers(url):
 
 
 class MiniBrowserOptions(ArgOptions):
-    """WebKitWebDriver's capabilities for MiniBrowser, started for automation."""
+    """WebKitWebDriver's capabilities for MiniBrowser, started for automation
+    with `extra` arguments."""
+
+    def __init__(self, *extra):
+        super().__init__()
+        self.extra = list(extra)
 
     def to_capabilities(self):
         return {"browserName": "MiniBrowser",
-                "webkitgtk:browserOptions": {"binary": minibrowser(), "args": ["--automation", "--geometry=800x900"]}}
+                "webkitgtk:browserOptions": {"binary": minibrowser(),
+                                             "args": ["--automation", "--geometry=800x900"] + self.extra}}
 
 
 def minibrowser():
@@ -424,7 +458,10 @@ def minibrowser():
 class Firefox(Engine):
     name = "firefox"
 
-    def __init__(self, density=1, touch=False, gpu_process=False):
+    # What a browser lacks, by its preferences.
+    LACKING = {"webassembly": {"javascript.options.wasm": False}, "webgl": {"webgl.disabled": True}}
+
+    def __init__(self, density=1, touch=False, gpu_process=False, lacking=None):
         tools = os.environ.get("QX_WEB_TOOLS", os.path.join(REPO, "build", "web-tools"))
         self._x = XServer(1000 * density, 1000 * density)
         self.profile = tempfile.mkdtemp(prefix="qx-firefox-")
@@ -448,6 +485,8 @@ class Firefox(Engine):
                 # a page opened as a file may not fetch the files beside it.
                 "security.fileuri.strict_origin_policy": True,
             }
+            if lacking:
+                prefs.update(self.LACKING[lacking])
             if density != 1:
                 prefs["layout.css.devPixelsPerPx"] = str(density)
             if touch:
@@ -500,15 +539,20 @@ class Firefox(Engine):
         steps = []
         for key in keys:
             for one in ([key] if key in KEY_NAMES else list(key)):
-                name = KEY_NAMES.get(one, one)
-                steps += [["down", name], ["up", name]]
-        self._call("keys", steps)
+                steps += [("down", one), ("up", one)]
+        self.keys(*steps)
+
+    def keys(self, *steps):
+        self._call("keys", [[kind, KEY_NAMES.get(key, key)] for kind, key in steps])
 
     def click(self, selector):
         self._call("click", selector)
 
     def touch(self, kind, finger=0, x=0, y=0):
         self._call("touch", kind, finger, x, y)
+
+    def wheel(self, selector, delta):
+        self._call("wheel", selector, delta)
 
     def console(self):
         return self._call("console")
@@ -535,12 +579,13 @@ class Firefox(Engine):
 _versions_told = set()
 
 
-def open_engine(name, density=1, touch=False, gpu_process=False):
+def open_engine(name, density=1, touch=False, gpu_process=False, lacking=None):
     """A browser of the engine `name` (one of ENGINES), started with the
     display's density and, with `touch`, a touch screen for its pointer;
-    `gpu_process` keeps Chromium's GPU process (see Chromium)."""
+    `gpu_process` keeps Chromium's GPU process (see Chromium); `lacking`
+    ("webassembly" or "webgl") turns that off."""
     engine = {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}[name](
-        density=density, touch=touch, gpu_process=gpu_process)
+        density=density, touch=touch, gpu_process=gpu_process, lacking=lacking)
     if name not in _versions_told:
         _versions_told.add(name)
         print("\n%s: %s" % (name, engine.version), file=sys.stderr, flush=True)
@@ -610,6 +655,8 @@ class PageCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        if cls.engine not in engines_run():
+            raise unittest.SkipTest("QX_WEB_ENGINES leaves out " + cls.engine)
         cls.server = Server(page_dir())
         if not cls.browser_per_test:
             try:

@@ -11,8 +11,6 @@ import time
 import unittest
 
 from PIL import Image
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.keys import Keys
 
 import harness
@@ -312,31 +310,27 @@ class PageTest(PageCase):
                 self.assertIn("planted", self.script("return String(window.qxError)"))
 
     def test_a_normal_visit_logs_no_error(self):
-        self.needs("chromium", why="the wheel is turned through Selenium's actions only")
         self.open_page()
         self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6), "the ball at the start")
-        controls = self.browser.find_element("id", "controls")
-        for origin in (ScrollOrigin.from_element(self.canvas), ScrollOrigin.from_element(controls)):
+        for over in ("#canvas", "#controls"):
             for notch in (100, -100, 100):
-                ActionChains(self.browser).scroll_from_origin(origin, 0, notch).perform()
-        ActionChains(self.browser).click(self.canvas).perform()
+                self.driver.wheel(over, notch)
+        self.click("#canvas")
         self.press(Keys.ARROW_RIGHT, 3)
         self.press(Keys.ARROW_DOWN)
         self.press(Keys.SPACE)
         self.wait_for_frame(lambda v: not v.ball.empty and v.ball.centre[1] < project(0.3, 1.0, 0.7)[1] - 5,
                             "the ball on its way")
         self.animation_frames(10)
-        self.assertEqual(harness.console_problems(self.console()), [])
+        self.assert_console_clean()
 
     def test_the_game_hears_its_keys_only_on_the_canvas_with_focus(self):
-        self.needs("chromium", why="Selenium's actions hold Ctrl here")
         self.open_page()
         self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6), "the ball at the start")
-        overlay = self.browser.find_element("id", "overlay")
         active = lambda: self.script("return document.activeElement.id")
         # The canvas has focus from the start; the overlay shows only without it.
         self.assertEqual(active(), "canvas")
-        self.assertFalse(overlay.is_displayed())
+        self.assertFalse(self.shown("#overlay"))
 
         # A field after the canvas, as on a page that shows the game among
         # other things. Tab moves on to it; what is typed there, the game's
@@ -348,18 +342,18 @@ class PageTest(PageCase):
         self.record_keys()
         self.press(Keys.TAB)
         self.assertEqual(active(), "field")
-        self.assertTrue(overlay.is_displayed())
+        self.assertTrue(self.shown("#overlay"))
         self.press("ab c" + Keys.ARROW_LEFT + Keys.ARROW_DOWN + Keys.ESCAPE)
-        self.assertEqual(self.browser.find_element("id", "field").get_attribute("value"), "ab c")
+        self.assertEqual(self.script("return document.getElementById('field').value"), "ab c")
         self.assertGreater(self.animation_frames(60), 0, "the game no longer plays")
         self.assertIsNone(self.script("return window.qxExitCode"))
         self.assertEqual([prevented for _, _, prevented in self.keys_seen()], [False] * 8)
 
         # A click gives the canvas focus back, the ball still resting where it
         # was, and the arrows move it again.
-        ActionChains(self.browser).click(self.canvas).perform()
+        self.click("#canvas")
         self.assertEqual(active(), "canvas")
-        self.assertFalse(overlay.is_displayed())
+        self.assertFalse(self.shown("#overlay"))
         self.assertTrue(self.frame().ball_at(0.0, 1.0, 0.6), "the keys typed into the field moved the ball")
         self.press(Keys.ARROW_RIGHT, 10)
         self.wait_for_frame(lambda v: v.ball_at(1.0, 1.0, 0.6), "the ball moved right by 1")
@@ -372,7 +366,7 @@ class PageTest(PageCase):
                 if (e.key === "F5" || e.ctrlKey && e.key === "r") e.preventDefault();
             });""")
         self.press(Keys.F5)
-        ActionChains(self.browser).key_down(Keys.CONTROL).send_keys("r").key_up(Keys.CONTROL).perform()
+        self.driver.keys(("down", Keys.CONTROL), ("down", "r"), ("up", "r"), ("up", Keys.CONTROL))
         self.assertEqual([seen for seen in self.keys_seen() if seen[0] != "Control"],
                          [["F5", False, False], ["r", True, False]])
 
@@ -389,34 +383,31 @@ class PageTest(PageCase):
         self.assertTrue(self.frame().ball_at(1.0, 1.0, 0.6), "a typed character moved the ball")
 
 
-class BrowserWithoutTest(unittest.TestCase):
+class BrowserWithoutTest(PageCase):
     """Browsers that lack what the game needs, each started for its case."""
 
+    browser_per_test = True
+
+    def setUp(self):
+        pass  # each case starts a browser of its own
+
     def test_a_browser_without_webassembly_or_webgl_is_told_so(self):
-        cases = (
-            # Without its compilers, V8 offers no WebAssembly.
-            ("no WebAssembly", "--js-flags=--jitless", "needs WebAssembly"),
-            ("no WebGL", "--disable-3d-apis", "needs WebGL"),
-        )
-        server = harness.Server(harness.page_dir())
-        try:
-            for what, flag, words in cases:
-                with self.subTest(what):
-                    browser = harness.start_browser(flag)
-                    try:
-                        browser.get(server.url)
-                        status = wait_for(lambda: browser.execute_script(
-                            "return window.qxError && document.getElementById('status').textContent"),
-                            "a failure line")
-                    finally:
-                        harness.quit_browser(browser)
-                    self.assertIn(words, status)
-                    self.assertEqual(len(status.splitlines()), 1, status)
-        finally:
-            server.close()
+        for lacking, words in (("webassembly", "needs WebAssembly"), ("webgl", "needs WebGL")):
+            with self.subTest(lacking):
+                engine = harness.open_engine(self.engine, lacking=lacking)
+                try:
+                    engine.get(self.server.url)
+                    status = wait_for(lambda: engine.script(
+                        "return window.qxError && document.getElementById('status').textContent"),
+                        "a failure line")
+                finally:
+                    engine.quit()
+                self.assertIn(words, status)
+                self.assertEqual(len(status.splitlines()), 1, status)
 
 
 harness.in_every_engine(PageTest, globals())
+harness.in_every_engine(BrowserWithoutTest, globals())
 
 
 if __name__ == "__main__":
