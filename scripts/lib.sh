@@ -32,7 +32,7 @@ QX_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binut
 # Firefox and WebKitGTK (these two shown in a headless X server with a window
 # manager).
 QX_WEB_PACKAGES=(emscripten binaryen chromium chromium-driver python3-selenium python3-pil
-    firefox-esr webkit2gtk-driver xvfb openbox xdotool)
+    firefox-esr webkit2gtk-driver xvfb openbox x11-utils xdotool)
 
 # The version, the application id and the icon sizes, shared with the build.
 # shellcheck source=../cmake/project.env

@@ -34,6 +34,8 @@ const operations = {
       protocolTimeout: 120000,
     });
     page = (await browser.pages())[0] || (await browser.newPage());
+    // The harness bounds every wait itself, as for the other engines.
+    page.setDefaultTimeout(0);
     // The window in front, its page with the keyboard, as a player's is.
     await page.bringToFront();
     page.on("console", (message) => {

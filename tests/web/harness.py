@@ -1,7 +1,8 @@
-"""What the web page's tests share: the page served on 127.0.0.1, headless
-Chromium driven through Debian's chromium-driver with Selenium, bounded
-waits, the browser's console, a slow connection, and a test case that opens
-the page and plays it.
+"""What the web page's tests share: the page served on 127.0.0.1; the three
+engines behind one face (Chromium through Debian's chromium-driver with
+Selenium, Firefox through puppeteer-core, WebKitGTK through WebKitWebDriver
+with Selenium); bounded waits, the browser's console, and a test case that
+opens the page and plays it, in any of the engines.
 
 The page's folder comes from QX_WEB_PAGE (scripts/web.sh --test sets it).
 """
@@ -230,7 +231,7 @@ class XServer:
     """A headless X server on a free display, with a window manager on it,
     until closed."""
 
-    def __init__(self, width=1280, height=1024, manager=True):
+    def __init__(self, width=1280, height=1024):
         read, write = os.pipe()
         self._xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % (width, height),
                                        "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
@@ -244,7 +245,18 @@ class XServer:
         self.display = ":" + number
         self.home = tempfile.mkdtemp(prefix="qx-home-")
         self._manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.environment(),
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) if manager else None
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # A window shown before the manager runs would never be given focus.
+        try:
+            wait_for(self._managed, "the window manager running on " + self.display)
+        except BaseException:
+            self.close()
+            raise
+
+    def _managed(self):
+        told = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.environment(),
+                              capture_output=True, text=True)
+        return told.returncode == 0 and "window id" in told.stdout
 
     def environment(self, **more):
         """The environment for a program shown on this display, its home a
@@ -257,7 +269,7 @@ class XServer:
         return environment
 
     def close(self):
-        for process in filter(None, (self._manager, self._xvfb)):
+        for process in (self._manager, self._xvfb):
             process.terminate()
             try:
                 process.wait(timeout=10)
@@ -272,8 +284,6 @@ class Engine:
 
     name = None
     can_touch = True
-    # Whether the console's lines can be read; None where they can, else why not.
-    console_unseen = None
 
     def get(self, url):
         self.browser.get(url)
@@ -364,7 +374,6 @@ class Chromium(Engine):
 class WebKit(Engine):
     name = "webkit"
     can_touch = False
-    console_unseen = "WebKitGTK's MiniBrowser gives WebDriver no console lines"
 
     # What a browser lacks, by MiniBrowser's settings: it has none for WebAssembly.
     LACKING = {"webgl": ("--enable-webgl=false",)}
@@ -377,12 +386,7 @@ class WebKit(Engine):
         self._driver = None
         try:
             options = MiniBrowserOptions(*arguments)
-            port = free_port()
-            self._driver = subprocess.Popen(
-                [shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver", "--port=%d" % port],
-                env=self._x.environment(GDK_SCALE=str(density)), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            url = "http://127.0.0.1:%d" % port
-            wait_for(lambda: answers(url + "/status"), "WebKitWebDriver answering")
+            url = self._start_driver(density)
             self.browser = webdriver.Remote(command_executor=url, options=options)
             self.browser.set_window_rect(0, 0, 800, 900)
         except BaseException:
@@ -392,6 +396,7 @@ class WebKit(Engine):
         self.version = "WebKitGTK " + self.browser.capabilities.get("browserVersion", "?")
 
     def console(self):
+        # MiniBrowser gives WebDriver no console line.
         return []
 
     def canvas_picture(self):
@@ -404,6 +409,20 @@ class WebKit(Engine):
         view = Image.open(io.BytesIO(self.browser.get_screenshot_as_png())).convert("RGB")
         scale = view.width / self.script("return innerWidth")
         return view.crop(tuple(round(v * scale) for v in (left, top, left + width, top + height)))
+
+    def _start_driver(self, density):
+        """Starts WebKitWebDriver on a free port; its address. A port taken
+        by another program meanwhile ends the driver, and another is tried."""
+        for _ in range(5):
+            port = free_port()
+            self._driver = subprocess.Popen(
+                [shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver", "--port=%d" % port],
+                env=self._x.environment(GDK_SCALE=str(density)), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            url = "http://127.0.0.1:%d" % port
+            wait_for(lambda: self._driver.poll() is not None or answers(url + "/status"), "WebKitWebDriver answering")
+            if self._driver.poll() is None:
+                return url
+        raise AssertionError("WebKitWebDriver found no free port")
 
     def _stop(self):
         if self._driver:
@@ -472,7 +491,8 @@ class Firefox(Engine):
                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
                 env=self._x.environment(NODE_PATH=os.path.join(tools, "node_modules")))
             self._replies = queue.Queue()
-            threading.Thread(target=self._read, daemon=True).start()
+            self._reader = threading.Thread(target=self._read, daemon=True)
+            self._reader.start()
             prefs = {
                 # A profile that asks nothing and fetches nothing of its own.
                 "browser.shell.checkDefaultBrowser": False, "datareporting.policy.dataSubmissionEnabled": False,
@@ -572,6 +592,8 @@ class Firefox(Engine):
             except (OSError, subprocess.TimeoutExpired):
                 bridge.kill()
                 bridge.wait()
+            self._reader.join()  # to the end of what the bridge wrote
+            bridge.stdout.close()
         self._x.close()
         shutil.rmtree(self.profile, ignore_errors=True)
 
