@@ -49,7 +49,8 @@ if ! cmp -s "$QX_ROOT/scripts/web-tools/package-lock.json" "$tools/package-lock.
     mkdir -p "$tools"
     cp "$QX_ROOT/scripts/web-tools/package.json" "$QX_ROOT/scripts/web-tools/package-lock.json" "$tools/"
     echo "Installing the JavaScript tools with npm into build/web-tools (log: build/npm.log)" >&2
-    if ! (cd "$tools" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) >"$QX_ROOT/build/npm.log" 2>&1; then
+    # npm keeps its download cache under build/ too, not in the home folder.
+    if ! (cd "$tools" && npm_config_cache="$QX_ROOT/build/npm-cache" npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) >"$QX_ROOT/build/npm.log" 2>&1; then
         tail -n 30 "$QX_ROOT/build/npm.log" >&2
         echo "Installing the JavaScript tools failed; the whole log is in build/npm.log" >&2
         exit 1
