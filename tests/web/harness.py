@@ -244,8 +244,10 @@ class XServer:
             raise AssertionError("Xvfb did not start")
         self.display = ":" + number
         self.home = tempfile.mkdtemp(prefix="qx-home-")
-        self._manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.environment(),
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._manager_log = os.path.join(self.home, "openbox.log")
+        with open(self._manager_log, "w") as log:
+            self._manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.environment(),
+                                             stdout=log, stderr=subprocess.STDOUT)
         # A window shown before the manager runs would never be given focus.
         try:
             wait_for(self._managed, "the window manager running on " + self.display)
@@ -254,8 +256,12 @@ class XServer:
             raise
 
     def _managed(self):
+        if self._manager.poll() is not None or self._xvfb.poll() is not None:
+            with open(self._manager_log) as log:
+                raise AssertionError("on %s, Xvfb %s and openbox %s: %s" % (
+                    self.display, self._xvfb.poll(), self._manager.poll(), log.read()))
         told = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.environment(),
-                              capture_output=True, text=True)
+                              capture_output=True, text=True, timeout=PATIENCE)
         return told.returncode == 0 and "window id" in told.stdout
 
     def environment(self, **more):
@@ -319,6 +325,19 @@ class Engine:
     def touch(self, kind, finger=0, x=0, y=0):
         """A finger `start`s, `move`s or `end`s at (x, y) in CSS pixels of the view."""
         raise unittest.SkipTest(self.name + " cannot emulate touch")
+
+    @contextlib.contextmanager
+    def another_tab(self, url):
+        """The page at `url` in a new tab in front, the scripts run there,
+        until the tab is closed and the first one is in front again."""
+        first = self.browser.current_window_handle
+        self.browser.switch_to.new_window("tab")
+        try:
+            self.browser.get(url)
+            yield
+        finally:
+            self.browser.close()
+            self.browser.switch_to.window(first)
 
     def console(self):
         """The console's lines since the last look, as [{level, message}]."""
@@ -616,9 +635,11 @@ def open_engine(name, density=1, touch=False, gpu_process=False, lacking=None):
 
 @contextlib.contextmanager
 def slow_connection(browser, latency_ms, bytes_per_second):
-    """Every request of the page waits `latency_ms` and then comes at
+    """In Chromium (Selenium's driver), through its DevTools protocol: every
+    request of the page waits `latency_ms` and then comes at
     `bytes_per_second`, with nothing taken from the browser's cache or the
-    page's service worker."""
+    page's service worker. A Server with a slow link does the same in any
+    engine."""
     browser.execute_cdp_cmd("Network.enable", {})
     browser.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
     browser.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})

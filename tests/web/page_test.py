@@ -110,26 +110,23 @@ class PageTest(PageCase):
         # still run, a second apart. The game's page tells its visibility and
         # ticks from such a timer over a channel that another page of the
         # same site hears while it is in front.
-        self.needs("chromium", why="a second tab is opened through Selenium's driver only")
+        unasked = {"firefox": "Firefox still shows a hidden page a frame a second, and so a tick",
+                   "webkit": "MiniBrowser opens another page in a window of its own, leaving the game's in sight"}
+        if self.engine in unasked:
+            self.skipTest(unasked[self.engine])
         self.open_page()
         self.wait_for_first_tick()
         self.script("""
             const channel = new BroadcastChannel("qx-ticks");
             setInterval(() => channel.postMessage([document.visibilityState, %s]), 100);""" % harness.TICKS)
-        game = self.browser.current_window_handle
-        self.browser.switch_to.new_window("tab")
-        try:
-            self.browser.get(self.server.origin + "/")
-            hidden = self.browser.execute_async_script("""
+        with self.driver.another_tab(self.server.origin + "/"):
+            hidden = self.async_script("""
                 const done = arguments[0];
                 const ticks = [];
                 new BroadcastChannel("qx-ticks").onmessage = message => {
                     const [visibility, count] = message.data;
                     if (visibility === "hidden" && ticks.push(count) === 4) done(ticks);
                 };""")
-        finally:
-            self.browser.close()
-            self.browser.switch_to.window(game)
         self.assertEqual(len(set(hidden)), 1, "ticks while hidden: %s" % hidden)
         # Shown again, it plays on.
         self.assertGreater(self.animation_frames(10), 0)
@@ -354,7 +351,8 @@ class PageTest(PageCase):
         self.click("#canvas")
         self.assertEqual(active(), "canvas")
         self.assertFalse(self.shown("#overlay"))
-        self.assertTrue(self.frame().ball_at(0.0, 1.0, 0.6), "the keys typed into the field moved the ball")
+        # (A picture taken at once may still show the overlay, not yet painted away.)
+        self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6), "the ball where it was before the keys typed into the field")
         self.press(Keys.ARROW_RIGHT, 10)
         self.wait_for_frame(lambda v: v.ball_at(1.0, 1.0, 0.6), "the ball moved right by 1")
 
