@@ -421,12 +421,11 @@ class WebKit(Engine):
     def canvas_picture(self):
         # Its driver's picture of an element has the element's top rows
         # black, its picture of the view does not: the canvas is cut from that.
-        box = self.script("""
+        left, top, width, height, view_width = self.script("""
             const r = document.getElementById("canvas").getBoundingClientRect();
-            return [r.left, r.top, r.width, r.height, devicePixelRatio];""")
-        left, top, width, height, ratio = box
-        view = Image.open(io.BytesIO(self.browser.get_screenshot_as_png())).convert("RGB")
-        scale = view.width / self.script("return innerWidth")
+            return [r.left, r.top, r.width, r.height, innerWidth];""")
+        view = self.view_picture()
+        scale = view.width / view_width  # the display's pixels per CSS pixel
         return view.crop(tuple(round(v * scale) for v in (left, top, left + width, top + height)))
 
     def _start_driver(self, density):
