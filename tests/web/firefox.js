@@ -47,10 +47,17 @@ const operations = {
     return browser.version();
   },
 
-  async goto(url) {
-    // As a WebDriver's navigation does: back once the page's load event has
-    // fired, whether its files came or not.
-    await page.goto(url, { waitUntil: "load" });
+  // As a WebDriver's navigation does: back once the page's load event has
+  // fired, whether its files came or not; or, not `waiting`, as soon as
+  // the page is asked for, from a blank page so that no script can find
+  // the previous one.
+  async goto(url, waiting) {
+    if (waiting) {
+      await page.goto(url, { waitUntil: "load" });
+    } else {
+      await page.goto("about:blank", { waitUntil: "load" });
+      await page.evaluate((target) => { window.location.href = target; }, url);
+    }
     return null;
   },
 

@@ -84,11 +84,15 @@ class Server:
     from a static server with gzip on. With `latency` (seconds) and
     `bytes_per_second`, every response waits that long and then comes at
     that rate, marked as not to be kept: a slow connection, the same for
-    every browser."""
+    every browser. `headers`, a function of the path asked for, gives the
+    headers added to each answer; `requests` lists each request as (method,
+    path, headers)."""
 
-    def __init__(self, folder, port=0, compress=False, latency=0.0, bytes_per_second=None):
+    def __init__(self, folder, port=0, compress=False, latency=0.0, bytes_per_second=None, headers=None):
         self.folder = folder
         self.compress, self.latency, self.bytes_per_second = compress, latency, bytes_per_second
+        self.headers = headers or (lambda path: {})
+        self.requests = []
         self._httpd = None
         self._start(port)
         self.port = self._httpd.server_address[1]
@@ -107,13 +111,20 @@ class Server:
             def end_headers(self):
                 if server.bytes_per_second:
                     self.send_header("Cache-Control", "no-store")
+                for name, value in server.headers(self.path).items():
+                    self.send_header(name, value)
                 super().end_headers()
+
+            def send_head(self):
+                server.requests.append((self.command, self.path.split("?")[0], dict(self.headers)))
+                return super().send_head()
 
             def do_GET(self):
                 path = self.translate_path(self.path)
                 packed = server.compress and "gzip" in self.headers.get("Accept-Encoding", "")
                 if not os.path.isfile(path) or not (packed or server.bytes_per_second):
                     return super().do_GET()
+                server.requests.append((self.command, self.path.split("?")[0], dict(self.headers)))
                 with open(path, "rb") as source:
                     body = source.read()
                 if packed:
@@ -140,6 +151,12 @@ class Server:
                                                       functools.partial(Handler, directory=self.folder))
         self._httpd.daemon_threads = True
         threading.Thread(target=self._httpd.serve_forever, daemon=True).start()
+
+    def asked_for(self, path):
+        """The requests for `path`, a service worker's for its cache set
+        aside (it asks past the browser's cache)."""
+        return [request for request in self.requests
+                if request[1] == path and "no-cache" not in request[2].get("Cache-Control", "")]
 
     def stop(self):
         if self._httpd:
@@ -171,11 +188,13 @@ def page_copy(change):
         shutil.rmtree(folder)
 
 
-def start_browser(*extra_flags, dropped=()):
+def start_browser(*extra_flags, dropped=(), page_load="normal"):
     """Headless Chromium through chromedriver, with `extra_flags` and
     without the usual ones named in `dropped`; its profile and its home are
-    temporary folders, removed by `quit_browser`."""
+    temporary folders, removed by `quit_browser`. `page_load` "none" makes
+    opening a page return at once instead of once its load event has come."""
     options = Options()
+    options.page_load_strategy = page_load
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
     for flag in ("--headless", "--disable-gpu", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                  "--disable-quic", "--no-first-run", "--disable-background-networking",
@@ -362,13 +381,13 @@ class Chromium(Engine):
     # What a browser lacks, by its flags: without its compilers, V8 offers no WebAssembly.
     LACKING = {"webassembly": "--js-flags=--jitless", "webgl": "--disable-3d-apis"}
 
-    def __init__(self, density=1, touch=False, gpu_process=False, lacking=None):
+    def __init__(self, density=1, touch=False, gpu_process=False, lacking=None, page_load="normal"):
         flags = ("--force-device-scale-factor=%s" % density,) if density != 1 else ()
         flags += (self.LACKING[lacking],) if lacking else ()
         # With --disable-gpu this Chromium never finishes updating a service
         # worker (the update job hangs, at any bound), so a new build could
         # never take over: a browser that must see one keeps its GPU process.
-        self.browser = start_browser(*flags, dropped=("--disable-gpu",) if gpu_process else ())
+        self.browser = start_browser(*flags, dropped=("--disable-gpu",) if gpu_process else (), page_load=page_load)
         self.version = "Chromium " + self.browser.capabilities.get("browserVersion", "?")
         self._touching = {}
         if touch:
@@ -397,14 +416,14 @@ class WebKit(Engine):
     # What a browser lacks, by MiniBrowser's settings: it has none for WebAssembly.
     LACKING = {"webgl": ("--enable-webgl=false",)}
 
-    def __init__(self, density=1, touch=False, gpu_process=False, lacking=None):
+    def __init__(self, density=1, touch=False, gpu_process=False, lacking=None, page_load="normal"):
         if lacking and lacking not in self.LACKING:
             raise unittest.SkipTest("MiniBrowser has no setting that turns %s off" % lacking)
         arguments = self.LACKING[lacking] if lacking else ()
         self._x = XServer(1000 * density, 1000 * density)
         self._driver = None
         try:
-            options = MiniBrowserOptions(*arguments)
+            options = MiniBrowserOptions(*arguments, page_load=page_load)
             url = self._start_driver(density)
             self.browser = webdriver.Remote(command_executor=url, options=options)
             self.browser.set_window_rect(0, 0, 800, 900)
@@ -473,12 +492,13 @@ class MiniBrowserOptions(ArgOptions):
     """WebKitWebDriver's capabilities for MiniBrowser, started for automation
     with `extra` arguments."""
 
-    def __init__(self, *extra):
+    def __init__(self, *extra, page_load="normal"):
         super().__init__()
         self.extra = list(extra)
+        self.page_load = page_load
 
     def to_capabilities(self):
-        return {"browserName": "MiniBrowser",
+        return {"browserName": "MiniBrowser", "pageLoadStrategy": self.page_load,
                 "webkitgtk:browserOptions": {"binary": minibrowser(),
                                              "args": ["--automation", "--geometry=800x900"] + self.extra}}
 
@@ -498,7 +518,8 @@ class Firefox(Engine):
     # What a browser lacks, by its preferences.
     LACKING = {"webassembly": {"javascript.options.wasm": False}, "webgl": {"webgl.disabled": True}}
 
-    def __init__(self, density=1, touch=False, gpu_process=False, lacking=None):
+    def __init__(self, density=1, touch=False, gpu_process=False, lacking=None, page_load="normal"):
+        self.page_load = page_load
         tools = os.environ.get("QX_WEB_TOOLS", os.path.join(REPO, "build", "web-tools"))
         self._x = XServer(1000 * density, 1000 * density)
         self.profile = tempfile.mkdtemp(prefix="qx-firefox-")
@@ -564,7 +585,7 @@ class Firefox(Engine):
         return reply["value"]
 
     def get(self, url):
-        self._call("goto", url)
+        self._call("goto", url, self.page_load == "normal")
 
     def script(self, source, *arguments):
         return self._call("evaluate", "(function () { %s\n}).apply(null, %s)" % (source, json.dumps(arguments)))
@@ -619,13 +640,14 @@ class Firefox(Engine):
 _versions_told = set()
 
 
-def open_engine(name, density=1, touch=False, gpu_process=False, lacking=None):
+def open_engine(name, density=1, touch=False, gpu_process=False, lacking=None, page_load="normal"):
     """A browser of the engine `name` (one of ENGINES), started with the
     display's density and, with `touch`, a touch screen for its pointer;
     `gpu_process` keeps Chromium's GPU process (see Chromium); `lacking`
-    ("webassembly" or "webgl") turns that off."""
+    ("webassembly" or "webgl") turns that off; `page_load` "none" makes
+    opening a page return at once instead of once its load event has come."""
     engine = {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}[name](
-        density=density, touch=touch, gpu_process=gpu_process, lacking=lacking)
+        density=density, touch=touch, gpu_process=gpu_process, lacking=lacking, page_load=page_load)
     if name not in _versions_told:
         _versions_told.add(name)
         print("\n%s: %s" % (name, engine.version), file=sys.stderr, flush=True)
@@ -728,12 +750,29 @@ class PageCase(unittest.TestCase):
         if self.engine not in engines:
             self.skipTest(why)
 
+    @contextlib.contextmanager
+    def browser_not_waiting_for_load(self):
+        """The test's browser, while in the block, one of the same engine
+        whose opening of a page returns at once: the page's load event
+        comes only once its scripts are in, and a test may have to look
+        before that."""
+        kept = self.driver, self.browser
+        self.driver = open_engine(self.engine, density=self.density, touch=self.touch,
+                                  gpu_process=self.gpu_process, page_load="none")
+        self.browser = self.driver.browser
+        try:
+            yield
+        finally:
+            self.driver.quit()
+            self.driver, self.browser = kept
+
     def open_page(self, url=None):
         """Opens the page, with the console read so far set aside; returns
         when loading began."""
         self.console()
         started = time.monotonic()
         self.driver.get(url or self.server.url)
+        wait_for(lambda: self.script("return !!document.getElementById('canvas')"), "the canvas")
         if isinstance(self.browser, webdriver.Remote):
             self.canvas = self.browser.find_element("id", "canvas")
         return started

@@ -219,38 +219,41 @@ class PageTest(PageCase):
         # A site of its own, so that nothing comes from a cache or a service worker.
         slow = harness.Server(harness.page_dir(), latency=2.0, bytes_per_second=20 * 1024)
         self.addCleanup(slow.close)
-        self.open_page(slow.url)
-        self.script("""
-            (function watch() {
-                if (%s > 0) window.firstTickAt = performance.now();
-                else requestAnimationFrame(watch);
-            })();""" % harness.TICKS)
-        # Keys pressed before the first tick do not scroll the page either.
-        self.make_tall()
-        self.assertEqual(self.ticks(), 0)
-        self.assert_keys_do_not_scroll()
-        # Every look before the first tick finds the loading line with a
-        # byte count of the total; every look after it, no such line.
-        counts = set()
-        deadline = time.monotonic() + harness.PATIENCE
-        while True:
-            self.assertLess(time.monotonic(), deadline, "the first tick never came")
-            ticks, status = self.script("return [%s, document.getElementById('status').textContent]"
-                                        % harness.TICKS)
-            if ticks:
-                break
-            shown = loading.match(status)
-            self.assertTrue(shown, status)
-            self.assertEqual(int(shown.group(2)), total)
-            counts.add(int(shown.group(1)))
-            time.sleep(0.05)
-        self.assertEqual(status, "")
-        self.animation_frames(5)
-        self.assertEqual(self.status(), "")
-        self.assertGreater(len(counts), 2, "the count did not move: %s" % sorted(counts))
-        first_tick = wait_for(lambda: self.script("return window.firstTickAt"), "the first tick's time")
-        print("\n%s: first frame %.1f s after loading began, with 2 s latency and 20 KB/s; %d bytes to load; "
-              "counts seen from %d to %d KB" % (self.engine, first_tick / 1000, sum(sizes), min(counts), max(counts)))
+        with self.browser_not_waiting_for_load():
+            self.open_page(slow.url)
+            wait_for(lambda: self.script("return typeof Module === 'object'"), "the page's loader")
+            self.script("""
+                (function watch() {
+                    if (%s > 0) window.firstTickAt = performance.now();
+                    else requestAnimationFrame(watch);
+                })();""" % harness.TICKS)
+            # Keys pressed before the first tick do not scroll the page either.
+            self.make_tall()
+            self.assertEqual(self.ticks(), 0)
+            self.assert_keys_do_not_scroll()
+            # Every look before the first tick finds the loading line with a
+            # byte count of the total; every look after it, no such line.
+            counts = set()
+            deadline = time.monotonic() + harness.PATIENCE
+            while True:
+                self.assertLess(time.monotonic(), deadline, "the first tick never came")
+                ticks, status = self.script("return [%s, document.getElementById('status').textContent]"
+                                            % harness.TICKS)
+                if ticks:
+                    break
+                shown = loading.match(status)
+                self.assertTrue(shown, status)
+                self.assertEqual(int(shown.group(2)), total)
+                counts.add(int(shown.group(1)))
+                time.sleep(0.05)
+            self.assertEqual(status, "")
+            self.animation_frames(5)
+            self.assertEqual(self.status(), "")
+            self.assertGreater(len(counts), 2, "the count did not move: %s" % sorted(counts))
+            first_tick = wait_for(lambda: self.script("return window.firstTickAt"), "the first tick's time")
+            print("\n%s: first frame %.1f s after loading began, with 2 s latency and 20 KB/s; %d bytes to load; "
+                  "counts seen from %d to %d KB"
+                  % (self.engine, first_tick / 1000, sum(sizes), min(counts), max(counts)))
 
     def test_a_page_that_cannot_load_says_what_failed_in_plain_words(self):
         def without(name):
@@ -352,7 +355,8 @@ class PageTest(PageCase):
         self.assertEqual(active(), "canvas")
         self.assertFalse(self.shown("#overlay"))
         # (A picture taken at once may still show the overlay, not yet painted away.)
-        self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6), "the ball where it was before the keys typed into the field")
+        self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6),
+                            "the ball where it was before the keys typed into the field")
         self.press(Keys.ARROW_RIGHT, 10)
         self.wait_for_frame(lambda v: v.ball_at(1.0, 1.0, 0.6), "the ball moved right by 1")
 
