@@ -14,9 +14,12 @@
 // clang-format on
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 
 #include "game_window.h"
+#include "platform/input.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -52,9 +55,7 @@ protected:
         window_ = glXGetCurrentDrawable();
         glutDisplayFunc(countDisplay);
         glutIdleFunc(nullptr);
-        glutMouseFunc(countMouse);
-        glutKeyboardFunc(countKey);
-        glutSpecialFunc(countSpecialKey);
+        listenForInput({countKey, countSpecialKey, countMouse});
         XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
         XTestFakeMotionEvent(display_, DefaultScreen(display_), 300, 300, CurrentTime);
 
@@ -107,7 +108,16 @@ TEST_F(Handlers, EveryKeyHandledOrNotAsksForExactlyOneRedisplay) {
     }
 }
 
-TEST_F(Handlers, AMouseClickAsksForNoRedisplay) {
+bool sameVertex(const Vertex& a, const Vertex& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST_F(Handlers, AMouseClickAsksForNoRedisplayAndLeavesTheBallAlone) {
+    // A ball at rest, not at the start, so that moving it anywhere shows.
+    setInitialState();
+    ball.body.x = 0.3f;
+    ball.body.z = 0.6f;
+    const Ball before = ball;
     for (const unsigned button : {1u, 2u, 3u}) {
         XTestFakeButtonEvent(display_, button, True, CurrentTime);
         XTestFakeButtonEvent(display_, button, False, CurrentTime);
@@ -115,6 +125,11 @@ TEST_F(Handlers, AMouseClickAsksForNoRedisplay) {
     ASSERT_TRUE(pumpUntil([] { return buttonsSeen == 6; })) << "the clicks never reached the game";
     pump();
     EXPECT_EQ(displays, 0);
+    EXPECT_TRUE(sameVertex(ball.body, before.body)) << "the ball moved";
+    EXPECT_TRUE(sameVertex(ball.acceleration, before.acceleration)) << "the ball was launched";
+    EXPECT_TRUE(sameVertex(ball.velocity, before.velocity));
+    EXPECT_EQ(ball.scale, before.scale);
+    EXPECT_EQ(ball.inFlight, before.inFlight);
 }
 
 }  // namespace
