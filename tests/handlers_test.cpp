@@ -14,7 +14,6 @@
 // clang-format on
 
 #include <chrono>
-#include <cstring>
 #include <functional>
 
 #include "game_window.h"
@@ -109,7 +108,7 @@ TEST_F(Handlers, EveryKeyHandledOrNotAsksForExactlyOneRedisplay) {
 }
 
 bool sameVertex(const Vertex& a, const Vertex& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
 TEST_F(Handlers, AMouseClickAsksForNoRedisplayAndLeavesTheBallAlone) {

@@ -10,11 +10,12 @@
 // another character typed on the canvas reaches the key handler as on the
 // desktop (it changes nothing but asks for a frame) and keeps its meaning in
 // the browser, as does every other key. A click focuses the canvas.
+#include "platform/input.h"
+
 #include <emscripten/html5.h>
 
 #include <cstring>
 
-#include "platform/input.h"
 #include "platform/key_codes.h"
 #include "platform/toolkit.h"
 #include "platform/web/input_handlers.h"
@@ -27,7 +28,7 @@ constexpr char kCanvas[] = "#canvas";
 constexpr unsigned char kFirstPrintable = ' ';
 constexpr unsigned char kDelete = 127;
 
-InputHandlers handlers;
+InputHandlers listened;
 
 // The toolkit's code of one of the arrows, or 0 for any other key.
 int arrowCode(const char* key) {
@@ -73,12 +74,12 @@ EM_BOOL onKeyDown(int /*eventType*/, const EmscriptenKeyboardEvent* event, void*
     if (event->ctrlKey || event->altKey || event->metaKey) {
         return EM_FALSE;
     }
-    if (const int arrow = arrowCode(event->key); arrow != 0 && handlers.specialKey != nullptr) {
-        handlers.specialKey(arrow, 0, 0);
+    if (const int arrow = arrowCode(event->key); arrow != 0 && listened.specialKey != nullptr) {
+        listened.specialKey(arrow, 0, 0);
         return EM_TRUE;
     }
-    if (const unsigned char character = characterCode(event->key); character != 0 && handlers.key != nullptr) {
-        handlers.key(character, 0, 0);
+    if (const unsigned char character = characterCode(event->key); character != 0 && listened.key != nullptr) {
+        listened.key(character, 0, 0);
         return isGameKey(character) ? EM_TRUE : EM_FALSE;
     }
     return EM_FALSE;
@@ -87,9 +88,9 @@ EM_BOOL onKeyDown(int /*eventType*/, const EmscriptenKeyboardEvent* event, void*
 // Buttons on the canvas reach the handler; the browser still does what it
 // does with a click, focusing the canvas among other things.
 EM_BOOL onMouseButton(int eventType, const EmscriptenMouseEvent* event, void* /*userData*/) {
-    if (handlers.mouse != nullptr) {
+    if (listened.mouse != nullptr) {
         const int state = eventType == EMSCRIPTEN_EVENT_MOUSEDOWN ? GLUT_DOWN : GLUT_UP;
-        handlers.mouse(event->button, state, static_cast<int>(event->targetX), static_cast<int>(event->targetY));
+        listened.mouse(event->button, state, static_cast<int>(event->targetX), static_cast<int>(event->targetY));
     }
     return EM_FALSE;
 }
@@ -97,20 +98,20 @@ EM_BOOL onMouseButton(int eventType, const EmscriptenMouseEvent* event, void* /*
 }  // namespace
 
 const InputHandlers& listenedHandlers() {
-    return handlers;
+    return listened;
 }
 
 // Registering a listener adds one beside those already there, so the old
 // ones go first; the canvas is listened to while a handler wants it.
-void listenForInput(const InputHandlers& given) {
-    handlers = given;
+void listenForInput(const InputHandlers& handlers) {
+    listened = handlers;
     emscripten_set_keydown_callback(kCanvas, nullptr, EM_FALSE, nullptr);
     emscripten_set_mousedown_callback(kCanvas, nullptr, EM_FALSE, nullptr);
     emscripten_set_mouseup_callback(kCanvas, nullptr, EM_FALSE, nullptr);
-    if (handlers.key != nullptr || handlers.specialKey != nullptr) {
+    if (listened.key != nullptr || listened.specialKey != nullptr) {
         emscripten_set_keydown_callback(kCanvas, nullptr, EM_FALSE, onKeyDown);
     }
-    if (handlers.mouse != nullptr) {
+    if (listened.mouse != nullptr) {
         emscripten_set_mousedown_callback(kCanvas, nullptr, EM_FALSE, onMouseButton);
         emscripten_set_mouseup_callback(kCanvas, nullptr, EM_FALSE, onMouseButton);
     }

@@ -1,11 +1,12 @@
 // What the page's script may ask of the running game: the ticks so far, the
 // viewport fitted to the canvas's buffer, and the game's keys pressed by its
 // touch controls and gamepads. These are the only names the script calls.
+#include "platform/page.h"
+
 #include <emscripten.h>
 
 #include <cstdint>
 
-#include "platform/page.h"
 #include "platform/toolkit.h"
 #include "platform/web/input_handlers.h"
 
