@@ -112,23 +112,40 @@ bool sameVertex(const Vertex& a, const Vertex& b) {
 }
 
 TEST_F(Handlers, AMouseClickAsksForNoRedisplayAndLeavesTheBallAlone) {
-    // A ball at rest, not at the start, so that moving it anywhere shows.
-    setInitialState();
-    ball.body.x = 0.3f;
-    ball.body.z = 0.6f;
-    const Ball before = ball;
-    for (const unsigned button : {1u, 2u, 3u}) {
-        XTestFakeButtonEvent(display_, button, True, CurrentTime);
-        XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    // Away from the start, so that a ball put back there shows: resting,
+    // where a launch shows, and in flight, where a stop or a turn shows.
+    struct Case {
+        const char* name;
+        Vertex body, velocity, acceleration;
+    };
+    const Case cases[] = {
+        {"resting", {0.3f, 1.0f, 0.6f, 1, 1, 1, 1}, {}, {}},
+        {"in flight",
+         {-0.2f, 20.0f, 1.1f, 1, 1, 1, 1},
+         {0.0f, 0.2f, 0.0f, 0, 0, 0, 0},
+         {0.0f, 0.001f, 0.0f, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setInitialState();
+        ball.body = c.body;
+        ball.velocity = c.velocity;
+        ball.acceleration = c.acceleration;
+        const Ball before = ball;
+        buttonsSeen = 0;
+        for (const unsigned button : {1u, 2u, 3u}) {
+            XTestFakeButtonEvent(display_, button, True, CurrentTime);
+            XTestFakeButtonEvent(display_, button, False, CurrentTime);
+        }
+        ASSERT_TRUE(pumpUntil([] { return buttonsSeen == 6; })) << "the clicks never reached the game";
+        pump();
+        EXPECT_EQ(displays, 0);
+        EXPECT_TRUE(sameVertex(ball.body, before.body)) << "the ball moved";
+        EXPECT_TRUE(sameVertex(ball.velocity, before.velocity)) << "the ball's speed changed";
+        EXPECT_TRUE(sameVertex(ball.acceleration, before.acceleration)) << "the ball was launched or stopped";
+        EXPECT_EQ(ball.scale, before.scale);
+        EXPECT_EQ(ball.inFlight, before.inFlight);
     }
-    ASSERT_TRUE(pumpUntil([] { return buttonsSeen == 6; })) << "the clicks never reached the game";
-    pump();
-    EXPECT_EQ(displays, 0);
-    EXPECT_TRUE(sameVertex(ball.body, before.body)) << "the ball moved";
-    EXPECT_TRUE(sameVertex(ball.acceleration, before.acceleration)) << "the ball was launched";
-    EXPECT_TRUE(sameVertex(ball.velocity, before.velocity));
-    EXPECT_EQ(ball.scale, before.scale);
-    EXPECT_EQ(ball.inFlight, before.inFlight);
 }
 
 }  // namespace
