@@ -3,9 +3,10 @@
 // The web toolkit listens on the whole window: it takes every key the page
 // receives, wherever the focus is, and cancels what the browser would do with
 // it (Tab, F5, text typed into another field of the page), and it cancels the
-// mouse button's default too, so that a click never gives the canvas focus.
-// Its listeners are not used: the game hears only the canvas, while it has
-// focus, and keys pressed with Ctrl, Alt or Meta not at all. Its own keys,
+// mouse button's default too, so that a click never gives the canvas focus,
+// whenever one of its callbacks is set. None of them is: the game hears only
+// the canvas, while it has focus, and keys pressed with Ctrl, Alt or Meta not
+// at all. Its own keys,
 // the arrows, space and Esc, have their defaults (scrolling) cancelled;
 // another character typed on the canvas reaches the key handler as on the
 // desktop (it changes nothing but asks for a frame) and keeps its meaning in
