@@ -134,28 +134,30 @@ TEST(Geometry, AFullValueIsHonoured) {
 TEST(Geometry, LinesTheToolkitCannotServeAreRefusedWithCodeTwo) {
     struct Refusal {
         std::vector<std::string> args;
-        std::string says;  // what the one line of the message holds
+        std::string says;  // how the one line of the message begins
     };
-    const std::string badGeometry = "qx: cannot open a window of geometry ";
+    const auto geometry = [](const std::string& value) {
+        return Refusal{{"-geometry", value}, "qx: cannot open a window of geometry \"" + value + "\""};
+    };
     const Refusal refusals[] = {
         // An option last on the line, where the toolkit would find nothing
-        // after it; the first such fault is the one told.
+        // after it.
         {{"-geometry"}, "qx: -geometry needs a value"},
         {{"-display"}, "qx: -display needs a value"},
         {{"-sync", "-display"}, "qx: -display needs a value"},
         {{"-geometry", "+5+5", "-geometry"}, "qx: -geometry needs a value"},
         // Values that are no geometry, or whose size the toolkit cannot make.
-        {{"-geometry", "garbage"}, badGeometry + "\"garbage\""},
-        {{"-geometry", "0x0"}, badGeometry + "\"0x0\""},
-        {{"-geometry", "-1x-1"}, badGeometry + "\"-1x-1\""},
-        {{"-geometry", "99999x99999"}, badGeometry + "\"99999x99999\""},
-        {{"-geometry", "300x"}, badGeometry + "\"300x\""},
-        {{"-geometry", "x300"}, badGeometry + "\"x300\""},
-        {{"-geometry", ""}, badGeometry + "\"\""},
+        geometry("garbage"),
+        geometry("0x0"),
+        geometry("-1x-1"),
+        geometry("99999x99999"),
+        geometry("300x"),
+        geometry("x300"),
+        geometry(""),
         // X coordinates are 16-bit: these would wrap to another place.
-        {{"-geometry", "600x600+40000+0"}, badGeometry + "\"600x600+40000+0\""},
-        {{"-geometry", "+65536+0"}, badGeometry + "\"+65536+0\""},
-        {{"-geometry", "+0+99999999999999999999"}, badGeometry + "\"+0+99999999999999999999\""},
+        geometry("600x600+40000+0"),
+        geometry("+65536+0"),
+        geometry("+0+99999999999999999999"),
     };
     for (const Refusal& refusal : refusals) {
         std::string line;
