@@ -17,6 +17,7 @@ import harness
 from harness import PageCase, wait_for
 from view import WINDOW, is_grey, project
 
+HEADING = "Qx"
 GOAL = "Hit the green board with the ball."
 CONTROLS = "Left and Right move the ball, Down raises it, Up lowers it, Space launches it, Esc quits."
 FULL_SCREEN = "Full screen (the first Esc there leaves full screen)"
@@ -41,9 +42,10 @@ class PageTest(PageCase):
 
         self.assertEqual(self.browser.title, "Qx")
         self.assertEqual((self.canvas.size["width"], self.canvas.size["height"]), (600, 600))
-        # The goal beside the controls, and nothing else once the game runs.
+        # The goal beside the controls, and nothing else once the game runs
+        # but the page's heading, which only screen readers are given.
         body = self.browser.find_element("tag name", "body").text.strip()
-        self.assertEqual(body.splitlines(), [GOAL, CONTROLS, FULL_SCREEN])
+        self.assertEqual(body.splitlines(), [HEADING, GOAL, CONTROLS, FULL_SCREEN])
 
         pixels = view.image.load()
         for x, y in ((2, 2), (597, 2), (100, 60), (500, 60)):
@@ -215,7 +217,12 @@ class PageTest(PageCase):
         total = round(sum(sizes) / 1024)
         loading = re.compile(r"Loading Qx… (\d+) of (\d+) KB$")
         with harness.slow_connection(self.browser, latency_ms=2000, bytes_per_second=20 * 1024):
-            self.open_page()
+            # Opened without waiting for the page's load event, which comes
+            # only once qx.js is in.
+            self.console()
+            self.browser.get("about:blank")
+            self.script("location.href = arguments[0]", self.server.url)
+            self.canvas = wait_for(lambda: self.browser.find_elements("id", "canvas"), "the page")[0]
             self.script("""
                 (function watch() {
                     if (%s > 0) window.firstTickAt = performance.now();
@@ -284,7 +291,7 @@ class PageTest(PageCase):
         self.assertEqual(self.ticks(), 0)
 
     def test_an_unexpected_failure_is_told_in_plain_words(self):
-        # Each planted by a script of the page's own, as the game's would be.
+        # Each planted in the page's own realm, as the game's would come.
         cases = (
             ("a promise rejected with no handler", "Promise.reject(new Error('planted'));"),
             ("an uncaught error", "setTimeout(() => { throw new Error('planted'); });"),
@@ -293,10 +300,7 @@ class PageTest(PageCase):
             with self.subTest(what):
                 self.open_page()
                 self.wait_for_first_tick()
-                self.script("""
-                    const script = document.createElement("script");
-                    script.text = arguments[0];
-                    document.body.append(script);""", fault)
+                self.script(fault)
                 status = wait_for(lambda: self.script("return window.qxError") and self.status(), "a failure line")
                 self.assertEqual(status, "Qx stopped because something went wrong inside it. "
                                          "Reload the page to play again.")
