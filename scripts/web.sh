@@ -37,18 +37,19 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 # emscripten itself runs on Debian's python3 too.
 export EMSDK_PYTHON=/usr/bin/python3
 
-# The JavaScript optimiser from the npm registry, at the version pinned in
-# scripts/web-tools/, installed under build/ only (the distribution's is too
-# old for this emscripten).
+# The JavaScript optimiser and the tests' accessibility checker from the npm
+# registry, at the versions pinned in scripts/web-tools/, installed under
+# build/ only and without running any package's install scripts (the
+# distribution's optimiser is too old for this emscripten).
 tools="$QX_ROOT/build/web-tools"
 closure="$tools/node_modules/.bin/google-closure-compiler"
 if ! cmp -s "$QX_ROOT/scripts/web-tools/package-lock.json" "$tools/package-lock.json" || [ ! -x "$closure" ]; then
     mkdir -p "$tools"
     cp "$QX_ROOT/scripts/web-tools/package.json" "$QX_ROOT/scripts/web-tools/package-lock.json" "$tools/"
-    echo "Installing the JavaScript optimiser with npm into build/web-tools (log: build/npm.log)" >&2
-    if ! (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error) >"$QX_ROOT/build/npm.log" 2>&1; then
+    echo "Installing the web build's tools with npm into build/web-tools (log: build/npm.log)" >&2
+    if ! (cd "$tools" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) >"$QX_ROOT/build/npm.log" 2>&1; then
         tail -n 30 "$QX_ROOT/build/npm.log" >&2
-        echo "Installing the JavaScript optimiser failed; the whole log is in build/npm.log" >&2
+        echo "Installing the web build's tools failed; the whole log is in build/npm.log" >&2
         exit 1
     fi
 fi

@@ -216,13 +216,10 @@ class PageTest(PageCase):
         sizes = [os.path.getsize(os.path.join(harness.page_dir(), name)) for name in ("qx.js", "qx.wasm")]
         total = round(sum(sizes) / 1024)
         loading = re.compile(r"Loading Qx… (\d+) of (\d+) KB$")
-        with harness.slow_connection(self.browser, latency_ms=2000, bytes_per_second=20 * 1024):
-            # Opened without waiting for the page's load event, which comes
-            # only once qx.js is in.
-            self.console()
-            self.browser.get("about:blank")
-            self.script("location.href = arguments[0]", self.server.url)
-            self.canvas = wait_for(lambda: self.browser.find_elements("id", "canvas"), "the page")[0]
+        with self.browser_not_waiting_for_load(), \
+                harness.slow_connection(self.browser, latency_ms=2000, bytes_per_second=20 * 1024):
+            self.open_page()
+            wait_for(lambda: self.script("return typeof Module === 'object'"), "the page's loader")
             self.script("""
                 (function watch() {
                     if (%s > 0) window.firstTickAt = performance.now();
@@ -291,16 +288,22 @@ class PageTest(PageCase):
         self.assertEqual(self.ticks(), 0)
 
     def test_an_unexpected_failure_is_told_in_plain_words(self):
-        # Each planted in the page's own realm, as the game's would come.
+        # Each planted by a script of the page's own, as the game's would be,
+        # which the page's security policy is set aside for.
         cases = (
             ("a promise rejected with no handler", "Promise.reject(new Error('planted'));"),
             ("an uncaught error", "setTimeout(() => { throw new Error('planted'); });"),
         )
+        self.browser.execute_cdp_cmd("Page.setBypassCSP", {"enabled": True})
+        self.addCleanup(self.browser.execute_cdp_cmd, "Page.setBypassCSP", {"enabled": False})
         for what, fault in cases:
             with self.subTest(what):
                 self.open_page()
                 self.wait_for_first_tick()
-                self.script(fault)
+                self.script("""
+                    const script = document.createElement("script");
+                    script.text = arguments[0];
+                    document.body.append(script);""", fault)
                 status = wait_for(lambda: self.script("return window.qxError") and self.status(), "a failure line")
                 self.assertEqual(status, "Qx stopped because something went wrong inside it. "
                                          "Reload the page to play again.")
