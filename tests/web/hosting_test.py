@@ -191,7 +191,9 @@ class HostingTest(PageCase):
             os.utime(path, (stamp, stamp))
         write(other, "<!doctype html><title>Other</title><p id=version>1</p>")
         write(notes, "first")
-        served = hosts.host(self, folder)
+        # The browser asks the server again each time, so that what comes
+        # stale can only have come from the worker.
+        served = hosts.host(self, folder, lambda path: {"Cache-Control": "no-cache"})
         self.open_page(served.origin + "/qx.html")
         wait_for(lambda: self.ticks() > 2, "the first ticks")
         self.worker_in_charge()

@@ -159,8 +159,8 @@ class LayoutTest(LayoutCase):
         wait_for(lambda: self.script("return !!navigator.serviceWorker.controller"), "the service worker in charge")
         for name in ("qx.html", "qx.css", "qx-loader.js", "qx.js", "qx.wasm", "qx.webmanifest"):
             self.assertEqual(len(served.asked_for("/" + name)), 1, name)
-        html = open(os.path.join(page_dir(), "qx.html")).read()
-        self.assertNotIn("preload", html)
+        with open(os.path.join(page_dir(), "qx.html")) as page:
+            self.assertNotIn("preload", page.read())
 
 
 class FullScreenTest(LayoutCase):
