@@ -84,10 +84,18 @@ add_custom_command(
 
 # The icons and screenshots as they are; the manifest and the service
 # worker, whose cache is named for the bytes of everything it keeps.
-set(QX_WEB_IMAGES
-  "${QX_WEB_SOURCES}/icons/qx-192.png" "${QX_WEB_SOURCES}/icons/qx-512.png"
-  "${QX_WEB_SOURCES}/icons/qx-maskable-512.png"
-  "${QX_WEB_SOURCES}/screenshots/qx-narrow.png" "${QX_WEB_SOURCES}/screenshots/qx-wide.png")
+# The images among the page's files: the icons in share/web/icons/, the
+# screenshots in share/web/screenshots/.
+set(QX_WEB_IMAGES "")
+foreach(name ${QX_WEB_FILES})
+  if(name MATCHES "\\.png$")
+    if(EXISTS "${QX_WEB_SOURCES}/icons/${name}")
+      list(APPEND QX_WEB_IMAGES "${QX_WEB_SOURCES}/icons/${name}")
+    else()
+      list(APPEND QX_WEB_IMAGES "${QX_WEB_SOURCES}/screenshots/${name}")
+    endif()
+  endif()
+endforeach()
 set(QX_WEB_WORKER "${QX_WEB_OUTPUT_DIR}/qx-sw.js")
 add_custom_command(
   OUTPUT "${QX_WEB_WORKER}" "${QX_WEB_OUTPUT_DIR}/qx.webmanifest"

@@ -67,7 +67,8 @@ class PageTest(PageCase):
                         if max(abs(a - b) for a, b in zip(pixels[x, y], desktop[x, y])) > 3)
         self.assertLess(differing, 0.005 * WINDOW * WINDOW, "pixels more than 3 levels from the desktop's")
 
-        size = sum(os.path.getsize(os.path.join(harness.page_dir(), name)) for name in ("qx.html", "qx.js", "qx.wasm"))
+        size = sum(os.path.getsize(os.path.join(harness.page_dir(), name))
+                   for name in ("qx.html", "qx.css", "qx-loader.js", "qx.js", "qx.wasm"))
         print("\npage: %d bytes; first frame %.2f s after loading began; %d pixels differ from the desktop's"
               % (size, loaded, differing))
 
