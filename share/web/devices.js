@@ -173,9 +173,14 @@
     document.addEventListener("fullscreenchange", refocus);
     document.addEventListener("webkitfullscreenchange", refocus);
     var help = document.getElementById("qx-help");
-    help.addEventListener("click", function () {
+    help.addEventListener("click", function (event) {
       var open = main.classList.toggle("qx-help-open");
       help.setAttribute("aria-expanded", String(open));
+      // Tapped or clicked, the toggle leaves the keyboard with the game;
+      // from the keyboard, it keeps the focus where the player put it.
+      if (event.detail > 0) {
+        canvas.focus();
+      }
     });
   }
 

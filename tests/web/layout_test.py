@@ -121,6 +121,8 @@ class LayoutTest(LayoutCase):
                 self.assertNotIn("Space", controls.text)
                 self.assertNotIn("Esc", controls.text)
                 self.assertEqual(self.script("return document.getElementById('qx-help').ariaExpanded"), "true")
+                # The game keeps the keyboard: no "Click to play" over the help.
+                self.assertFalse(self.browser.find_element("id", "overlay").is_displayed())
                 self.save("landscape-%dx%d-help.png" % (width, height))
                 self.browser.find_element("id", "qx-help").click()
                 wait_for(lambda: not controls.is_displayed(), "the help hidden")
