@@ -128,6 +128,23 @@ class LayoutTest(LayoutCase):
                 wait_for(lambda: not controls.is_displayed(), "the help hidden")
                 self.save("landscape-%dx%d.png" % (width, height))
 
+    def test_a_failure_line_fits_beside_the_canvas_on_a_phone_held_sideways(self):
+        def damaged(folder):
+            with open(os.path.join(folder, "qx.wasm"), "wb") as wasm:
+                wasm.write(b"this is not WebAssembly")
+
+        self.emulate(640, 360, touch=True)
+        with harness.page_copy(damaged) as server:
+            self.browser.get(server.url)
+            wait_for(lambda: self.script("return window.qxError"), "the failure line")
+            canvas, status = self.box("#canvas"), self.box("#status")
+            self.assertGreaterEqual(status["left"], canvas["right"])
+            self.assertLessEqual(status["bottom"], 360)
+            self.assertTrue(self.script("""
+                const lines = document.getElementById("qx-lines");
+                return lines.scrollHeight <= lines.clientHeight;"""), "the failure line does not fit")
+            self.save("landscape-640x360-failure.png")
+
     def test_upright_and_desktop_screens_keep_their_layout(self):
         cases = ((800, 900, False, 600, "Space"), (360, 640, True, 328, "Launch"), (360, 640, False, 328, "Space"))
         for width, height, touch, side, named in cases:
