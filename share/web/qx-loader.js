@@ -83,8 +83,8 @@
     if (event.blockedURI === "wasm-eval" || event.blockedURI === "eval" || name === "qx.wasm") {
       blocked.wasm = true;
       fail(blocks("its WebAssembly (qx.wasm)"), event.violatedDirective, "policy");
-    } else if (name === "qx.js" || name === "qx-loader.js") {
-      fail(blocks("its script (" + name + ")"), event.violatedDirective, "policy");
+    } else if (name === "qx.js") {
+      fail(blocks("its script (qx.js)"), event.violatedDirective, "policy");
     } else if (name === "qx-sw.js" || /^(worker-src|trusted-types|require-trusted-types-for)/.test(event.violatedDirective)) {
       note("Qx plays, but the site's security policy keeps it from being saved for playing offline.");
     }
