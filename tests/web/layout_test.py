@@ -128,6 +128,22 @@ class LayoutTest(LayoutCase):
                 wait_for(lambda: not controls.is_displayed(), "the help hidden")
                 self.save("landscape-%dx%d.png" % (width, height))
 
+    def test_full_screen_on_a_phone_held_sideways(self):
+        self.emulate(844, 390, touch=True)
+        self.open_page()
+        wait_for(lambda: self.script("return %s > 3" % TICKS), "the devices started")
+        self.browser.find_element("css selector", "#qx-screen button").click()
+        wait_for(lambda: self.script("return !!document.fullscreenElement"), "full screen")
+        wait_for(lambda: self.box("#canvas")["height"] == 390, "the canvas as tall as the screen")
+        canvas = self.box("#canvas")
+        self.assertEqual(canvas["width"], 390)
+        for name in ("left", "up", "down", "right"):
+            self.assertLessEqual(self.box("#qx-" + name)["right"], canvas["left"], name)
+        launch = self.box("#qx-launch")
+        self.assertGreaterEqual(launch["left"], canvas["right"])
+        self.assertLessEqual(launch["right"], 844)
+        self.save("full-screen-844x390.png")
+
     def test_a_failure_line_fits_beside_the_canvas_on_a_phone_held_sideways(self):
         def damaged(folder):
             with open(os.path.join(folder, "qx.wasm"), "wb") as wasm:
