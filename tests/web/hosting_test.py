@@ -7,6 +7,7 @@ portal's zip served from a folder below the site's root."""
 
 import json
 import os
+import re
 import time
 
 from PIL import Image
@@ -85,9 +86,9 @@ class HostingTest(PageCase):
     def test_the_page_ships_a_policy_as_strict_as_it_plays_under(self):
         with open(os.path.join(harness.page_dir(), "qx.html")) as page:
             html = page.read()
+        # No inline style, event handler or script.
         self.assertNotIn("<style", html)
-        self.assertNotIn(" style=", html)
-        self.assertNotIn(" on", html.replace("<button", "").replace("aria-controls", ""))
+        self.assertIsNone(re.search(r"<[^>]*\s(style|on[a-z]+)\s*=", html))
         self.assertEqual(html.count("<script"), html.count("<script src="))
         meta = html.split('http-equiv="Content-Security-Policy" content="')[1].split('"')[0]
         directives = dict((part.split()[0], part.split()[1:]) for part in meta.split("; "))

@@ -289,22 +289,26 @@ class PageTest(PageCase):
         self.assertEqual(self.ticks(), 0)
 
     def test_an_unexpected_failure_is_told_in_plain_words(self):
-        # Each planted by a script of the page's own, as the game's would be,
-        # which the page's security policy is set aside for.
+        # Each planted by a script file of the page's own, as the game's would
+        # be, which sets it off once the game has ticked.
         cases = (
             ("a promise rejected with no handler", "Promise.reject(new Error('planted'));"),
-            ("an uncaught error", "setTimeout(() => { throw new Error('planted'); });"),
+            ("an uncaught error", "throw new Error('planted');"),
         )
-        self.browser.execute_cdp_cmd("Page.setBypassCSP", {"enabled": True})
-        self.addCleanup(self.browser.execute_cdp_cmd, "Page.setBypassCSP", {"enabled": False})
         for what, fault in cases:
-            with self.subTest(what):
-                self.open_page()
-                self.wait_for_first_tick()
-                self.script("""
-                    const script = document.createElement("script");
-                    script.text = arguments[0];
-                    document.body.append(script);""", fault)
+            def plant(folder):
+                with open(os.path.join(folder, "planted.js"), "w") as planted:
+                    planted.write("(function wait() {\n"
+                                  "  if (window.Module && Module.calledRun && Module._qxTickCount() > 0) { %s }\n"
+                                  "  else requestAnimationFrame(wait);\n"
+                                  "})();\n" % fault)
+                page = os.path.join(folder, "qx.html")
+                with open(page) as original:
+                    html = original.read()
+                with open(page, "w") as changed:
+                    changed.write(html.replace("</body>", '<script src="planted.js"></script>\n</body>'))
+            with self.subTest(what), harness.page_copy(plant) as server:
+                self.open_page(server.url)
                 status = wait_for(lambda: self.script("return window.qxError") and self.status(), "a failure line")
                 self.assertEqual(status, "Qx stopped because something went wrong inside it. "
                                          "Reload the page to play again.")
