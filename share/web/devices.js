@@ -25,11 +25,21 @@
   var STICK_DEAD_ZONE = 0.5;
 
   // --- The buffer at the canvas's size in device pixels, set before a tick
-  // so that the frame after it is drawn at the new size.
+  // so that the frame after it is drawn at the new size. The size on the
+  // screen comes from the browser's resize observer once it has reported,
+  // so that a tick reads no layout; until then, from the canvas itself.
+
+  var shown = null; // the canvas's size in CSS pixels, as last reported
+  if (window.ResizeObserver) {
+    new ResizeObserver(function (entries) {
+      var box = entries[entries.length - 1].contentRect;
+      shown = { width: box.width, height: box.height };
+    }).observe(canvas);
+  }
 
   function applySize() {
     var ratio = window.devicePixelRatio || 1;
-    var box = canvas.getBoundingClientRect();
+    var box = shown || canvas.getBoundingClientRect();
     var width = Math.round(box.width * ratio), height = Math.round(box.height * ratio);
     if (width > 0 && height > 0 && (canvas.width !== width || canvas.height !== height)) {
       canvas.width = width;
