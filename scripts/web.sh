@@ -29,6 +29,7 @@ case $mode in
 esac
 
 qx_require_packages cmake ninja-build zip "${QX_WEB_PACKAGES[@]}"
+qx_reproducible_environment
 # npm comes with the machine's Node.js where that is not Debian's own.
 command -v npm >/dev/null 2>&1 || qx_require_packages npm
 # emscripten's optimiser runs on Node.js with Debian's node-acorn, which a
@@ -75,7 +76,7 @@ make_zip() {
         esac
     done < <(cmake -DPRINT=ON -P "$QX_ROOT/cmake/web_files.cmake")
     cmake -DPAGE_DIR="$staging" -DPAGE=index.html -P "$QX_ROOT/cmake/web_offline.cmake"
-    local epoch=${SOURCE_DATE_EPOCH:-$(git -C "$QX_ROOT" log -1 --format=%ct 2>/dev/null || echo 0)}
+    local epoch=$SOURCE_DATE_EPOCH
     chmod 0644 "$staging"/*
     touch -d "@$epoch" "$staging"/*
     rm -f "$zip"
