@@ -86,7 +86,9 @@ qx_apt() {
         fi
         rm -f "$attempt"
         if [ "$waited" -eq 0 ]; then
-            echo "Waiting for another package manager to finish (up to $((QX_PACKAGE_LOCK_WAIT_SECONDS / 60)) minutes)..." >&2
+            local bound="$QX_PACKAGE_LOCK_WAIT_SECONDS seconds"
+            [ $((QX_PACKAGE_LOCK_WAIT_SECONDS % 60)) -ne 0 ] || bound="$((QX_PACKAGE_LOCK_WAIT_SECONDS / 60)) minutes"
+            echo "Waiting for another package manager to finish (up to $bound)..." >&2
             waited=1
         fi
         sleep "$QX_PACKAGE_LOCK_POLL_SECONDS"
