@@ -162,13 +162,12 @@ echo "== web (log: build/release/logs/web.log)"
 qx_step "$logs/web.log" "$tree/scripts/web.sh" --zip
 take "$tree/build/web/qx-$version-web.zip"
 
-# The caches the release's tree made, kept for the next run where this tree
-# has none.
+# The caches as the release's tree left them, for the next run.
 for cache in "${caches[@]}"; do
-    if [ ! -e "$QX_ROOT/build/$cache" ] && [ -d "$tree/build/$cache" ]; then
-        mkdir -p "$(dirname "$QX_ROOT/build/$cache")"
-        cp -a "$tree/build/$cache" "$QX_ROOT/build/$cache"
-    fi
+    [ -d "$tree/build/$cache" ] || continue
+    rm -rf "${QX_ROOT:?}/build/$cache"
+    mkdir -p "$(dirname "$QX_ROOT/build/$cache")"
+    cp -a "$tree/build/$cache" "$QX_ROOT/build/$cache"
 done
 
 sums=$(cd "$out" && find . -maxdepth 1 -type f ! -name '*.buildinfo' -printf '%P\n' | sort | xargs sha256sum)
