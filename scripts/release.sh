@@ -77,8 +77,10 @@ arch=$(dpkg --print-architecture)
 buildinfo="qx_${deb_version}_$arch.buildinfo"
 
 if [ "$mode" = --verify ]; then
-    [ -f "$record/SHA256SUMS" ] && [ -f "$record/commit" ] ||
-        { echo "release: no release $version kept in docs/releases/$version/" >&2; exit 1; }
+    if [ ! -f "$record/SHA256SUMS" ] || [ ! -f "$record/commit" ]; then
+        echo "release: no release $version kept in docs/releases/$version/" >&2
+        exit 1
+    fi
     commit=$(cat "$record/commit")
     git -C "$QX_ROOT" cat-file -e "$commit^{commit}" 2>/dev/null ||
         { echo "release: the commit of release $version, $commit, is not in this repository" >&2; exit 1; }
