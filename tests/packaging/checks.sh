@@ -94,17 +94,30 @@ control_field() {
 # The packages that hold the files named on standard input, one a line;
 # a file no package holds is printed as "none: FILE". A path through a
 # merged-/usr alias (/usr/bin/sh for /bin/sh) is looked up both ways, and one
-# through the alternatives' links (/usr/bin/awk) by where it leads.
+# through the alternatives' links (/usr/bin/awk) by where it leads. One
+# query of the package database for all of them.
 packages_of_files() {
-    local file found candidate
-    while IFS= read -r file; do
-        found=
+    local -a files
+    local -A owners=()
+    local file candidate line
+    mapfile -t files
+    [ ${#files[@]} -gt 0 ] || return 0
+    while IFS= read -r line; do
+        owners[${line#*: }]=${line%%: *}
+    done < <(for file in "${files[@]}"; do
+            printf '%s\n' "$file" "${file#/usr}"
+            realpath -e "$file" 2>/dev/null || true
+        done | sort -u | xargs -r -d '\n' dpkg-query -S 2>/dev/null | grep -v '^diversion by' || true)
+    for file in "${files[@]}"; do
         for candidate in "$file" "${file#/usr}" "$(realpath -e "$file" 2>/dev/null)"; do
-            [ -n "$candidate" ] || continue
-            found=$(dpkg-query -S "$candidate" 2>/dev/null | grep -v '^diversion by' | cut -d: -f1 | tr -d ' ' | tr ',' '\n') &&
-                break
+            [ -n "$candidate" ] && [ -n "${owners[$candidate]:-}" ] && break
+            candidate=
         done
-        if [ -n "$found" ]; then echo "$found"; else echo "none: $file"; fi
+        if [ -n "$candidate" ]; then
+            tr -d ' ' <<<"${owners[$candidate]}" | tr ',' '\n' | sed 's/:.*//'
+        else
+            echo "none: $file"
+        fi
     done | sort -u
 }
 
@@ -181,7 +194,8 @@ desktop-in-deb)  # DEB: the installed desktop entry's window class is the one th
     ;;
 build-depends)  # SOURCE_DIR: every package holding a header the package build
     # included or a library it linked, its tests' too, comes with the
-    # Build-Depends (or build-essential, or the Essential packages), so that
+    # Build-Depends (or build-essential, or the packages every system
+    # holds), so that
     # the build needs nothing the machine just happens to hold
     src=$(cd "$1" && pwd)
     obj=$(find "$src" -maxdepth 1 -type d -name 'obj-*' | head -n 1)
@@ -200,7 +214,7 @@ build-depends)  # SOURCE_DIR: every package holding a header the package build
     uncovered=$(comm -23 <(echo "$needed") <(echo "$allowed"))
     echo "the build used files of: $(echo "$needed" | tr '\n' ' ')"
     if [ -n "$uncovered" ]; then
-        echo "not brought by the Build-Depends, build-essential or the Essential packages:"
+        echo "not brought by the Build-Depends, build-essential or the packages every system holds:"
         echo "$uncovered"
         exit 1
     fi
@@ -278,8 +292,8 @@ package-fields)  # DEB
     ;;
 smoke)  # DEB SOURCE_DIR: the package's own smoke test, run by hand on the unpacked
     # .deb, every program it runs coming from a package its test's Depends
-    # bring (or the game's own, or an Essential one, as a fresh test system
-    # holds), so that it runs in the fresh system autopkgtest gives it
+    # bring (or the game's own, or one that every system holds), so that it
+    # runs in the fresh system autopkgtest gives it
     root=$(mktemp -d)
     trap 'rm -rf "$root"' EXIT
     dpkg-deb --extract "$1" "$root"
@@ -295,7 +309,7 @@ smoke)  # DEB SOURCE_DIR: the package's own smoke test, run by hand on the unpac
     uncovered=$(comm -23 <(echo "$needed") <(echo "$allowed"))
     echo "the smoke test ran programs of: $(echo "$needed" | tr '\n' ' ')"
     if [ -n "$uncovered" ]; then
-        echo "not brought by debian/tests/control's Depends or the Essential packages:"
+        echo "not brought by debian/tests/control's Depends or the packages every system holds:"
         echo "$uncovered"
         exit 1
     fi
