@@ -230,14 +230,17 @@ qx_source_tarball() {
 # Copies the files git tracks, as they are in the work tree (HEAD with the
 # index's additions and the work tree's changes and deletions), into DEST, a
 # git checkout of its own whose index holds the same files; a file git does
-# not track is not copied: qx_work_tree_copy SOURCE_DIR DEST.
+# not track is not copied. The copies are dated when they are made, as a
+# checkout's files are, whatever the clock of the copy's source says (under
+# faketime, a source file's date read back is moved ahead too):
+# qx_work_tree_copy SOURCE_DIR DEST.
 qx_work_tree_copy() {
     git clone --quiet --shared "$1" "$2"
     git -C "$2" checkout --quiet --detach "$(git -C "$1" rev-parse HEAD)"
     # shellcheck disable=SC2016 # the inner shell expands $f
     (cd "$1" && git ls-files -z --cached |
         xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\\0" "$f"; done' sh |
-        tar --null -T - -c) | tar -x -C "$2"
+        tar --null -T - -c) | tar -x -m -C "$2"
     (cd "$1" && git diff -z --name-only --diff-filter=D HEAD) | (cd "$2" && xargs -0 -r rm -f --)
     git -C "$2" add -A
 }
