@@ -59,6 +59,8 @@ record="$QX_ROOT/docs/releases/$version"
 # the Windows toolkit, noted with what made it, and the JavaScript
 # optimiser, with the lock file it was installed from. A tree made for a
 # release starts with this tree's, so that a release does not rebuild them.
+# The copies are dated when they are made, as the build's own files are, so
+# that none is newer than what is built from it, whatever the clock says.
 caches=(windows/freeglut web-tools)
 seed_caches() {  # TREE
     local cache
@@ -66,7 +68,7 @@ seed_caches() {  # TREE
         [ -d "$QX_ROOT/build/$cache" ] || continue
         mkdir -p "$(dirname "$1/build/$cache")"
         rm -rf "${1:?}/build/$cache"
-        cp -a "$QX_ROOT/build/$cache" "$1/build/$cache"
+        cp -R "$QX_ROOT/build/$cache" "$1/build/$cache"
     done
 }
 
@@ -169,7 +171,7 @@ for cache in "${caches[@]}"; do
     [ -d "$tree/build/$cache" ] || continue
     rm -rf "${QX_ROOT:?}/build/$cache"
     mkdir -p "$(dirname "$QX_ROOT/build/$cache")"
-    cp -a "$tree/build/$cache" "$QX_ROOT/build/$cache"
+    cp -R "$tree/build/$cache" "$QX_ROOT/build/$cache"
 done
 
 sums=$(cd "$out" && find . -maxdepth 1 -type f ! -name '*.buildinfo' -printf '%P\n' | sort | xargs sha256sum)
