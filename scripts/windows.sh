@@ -18,6 +18,7 @@ case ${1:-} in
 esac
 
 qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}" "${QX_WINDOWS_PACKAGES[@]}"
+qx_reproducible_environment
 build="$QX_ROOT/build/windows"
 toolkit="$build/freeglut"
 dist="$build/dist"
@@ -82,14 +83,23 @@ write_source_entries() {
     } >"$apt_dir/sources.list.d/deb-src.sources"
 }
 
-if [ ! -f "$toolkit/lib/libglut.a" ]; then
+# The toolkit is kept with a note of what made it: freeglut's version (the
+# one the Linux build links), the toolchain file and the cross compilers. Any
+# of them changed, it is built again.
+freeglut_version=$(dpkg-query -W -f='${source:Version}' libglut-dev)
+toolkit_key=$(printf 'freeglut %s\ntoolchain %s\n' "$freeglut_version" \
+        "$(sha256sum <"$QX_ROOT/cmake/mingw-w64-x86_64.cmake" | cut -d' ' -f1)"
+    dpkg-query -W -f='compiler ${Package} ${Version}\n' gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
+        binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev)
+if [ ! -f "$toolkit/lib/libglut.a" ] || [ "$(cat "$toolkit/made-by" 2>/dev/null)" != "$toolkit_key" ]; then
     echo "== the toolkit for Windows, from freeglut's source package"
+    rm -rf "$toolkit"
     write_source_entries
     apt-get "${private_apt[@]}" update -q >"$build/apt-update.log" 2>&1 ||
         { tail -n 20 "$build/apt-update.log" >&2; exit 1; }
     rm -rf "$build/freeglut-source" "$build/freeglut-build"
     mkdir -p "$build/freeglut-source"
-    (cd "$build/freeglut-source" && apt-get "${private_apt[@]}" source -q freeglut >"$build/freeglut-source.log" 2>&1) ||
+    (cd "$build/freeglut-source" && apt-get "${private_apt[@]}" source -q "freeglut=$freeglut_version" >"$build/freeglut-source.log" 2>&1) ||
         { tail -n 20 "$build/freeglut-source.log" >&2; exit 1; }
     source_dir=$(find "$build/freeglut-source" -mindepth 1 -maxdepth 1 -type d -name 'freeglut-*')
     cmake -S "$source_dir" -B "$build/freeglut-build" -G Ninja \
@@ -99,6 +109,7 @@ if [ ! -f "$toolkit/lib/libglut.a" ]; then
     cmake --build "$build/freeglut-build" >"$build/freeglut-build.log" 2>&1 ||
         { tail -n 20 "$build/freeglut-build.log" >&2; exit 1; }
     cmake --install "$build/freeglut-build" >/dev/null
+    echo "$toolkit_key" >"$toolkit/made-by"
 fi
 
 echo "== qx.exe"
@@ -107,9 +118,9 @@ qx_build "$build/game" -DCMAKE_TOOLCHAIN_FILE="$QX_ROOT/cmake/mingw-w64-x86_64.c
 echo "built $build/game/qx.exe"
 
 echo "== the portable zip and the installer"
-# Every file dated from the last commit, so that the same sources give the
-# same bytes.
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$QX_ROOT" log -1 --format=%ct 2>/dev/null || stat -c %Y "$QX_ROOT/cmake/project.env")}
+# Every file dated SOURCE_DATE_EPOCH, the release's date, so that the same
+# sources give the same bytes.
+epoch=$SOURCE_DATE_EPOCH
 folder="Qx-$QX_VERSION"
 stage="$build/stage"
 rm -rf "$stage" "$dist"

@@ -56,6 +56,24 @@ protected:
         return showsHit(*end) ? Outcome::Hit : Outcome::Miss;
     }
 
+    // Waits until the board has been seen in `jumps` new places, one after
+    // the other: the last of them at least (jumps - 1) * 100 ticks after the
+    // first.
+    bool boardSeenJumping(int jumps) {
+        Box last = viewOf(game.capture()).board;
+        for (int jump = 0; jump < jumps; ++jump) {
+            const auto frame = game.waitForFrame([&](const Frame& f) {
+                const Box board = viewOf(f).board;
+                return board.empty() != last.empty() || board.left != last.left || board.top != last.top;
+            });
+            if (!frame) {
+                return false;
+            }
+            last = viewOf(*frame).board;
+        }
+        return true;
+    }
+
     GameProcess game;
 };
 
@@ -96,7 +114,11 @@ TEST_F(Play, AMouseClickChangesNothing) {
         game.click(button);
     }
     game.press(XK_Right);
-    EXPECT_TRUE(ballSeenAt(0.1, kStartY, kRestHeight));
+    ASSERT_TRUE(ballSeenAt(0.1, kStartY, kRestHeight));
+    // A launched ball is still near the start for some ticks; two jumps of
+    // the board take at least 100, which would carry it 5 units away.
+    ASSERT_TRUE(boardSeenJumping(2)) << "the board stopped jumping";
+    EXPECT_TRUE(showsBallAt(game.capture(), 0.1, kStartY, kRestHeight)) << "the ball moved after the clicks";
 }
 
 TEST_F(Play, LaunchUntilAHitThenNothingBringsTheBallBack) {

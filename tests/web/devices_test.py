@@ -81,10 +81,11 @@ class DeviceCase(PageCase):
             return [r.left + r.width / 2, r.top + r.height / 2, r.width, r.height];""", selector)
 
     def button(self, label):
-        return "#qx-touch button[aria-label='%s']" % label
+        return {"Left": "#qx-left", "Up: lower": "#qx-up", "Down: raise": "#qx-down", "Right": "#qx-right",
+                "Launch": "#qx-launch"}[label]
 
     def touch_shown(self):
-        return self.script("return !document.getElementById('qx-touch').hidden")
+        return self.shown("#qx-touch")
 
     def save_view(self, name):
         """Keeps the browser's picture of the whole view where QX_WEB_PICTURES says."""
