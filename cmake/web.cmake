@@ -76,9 +76,10 @@ add_custom_command(
   OUTPUT "${QX_WEB_PAGE}" "${QX_WEB_OUTPUT_DIR}/qx.css" "${QX_WEB_OUTPUT_DIR}/qx-loader.js"
   COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${QX_WEB_SOURCES}" "-DFOLDER=${QX_WEB_OUTPUT_DIR}"
           "-DPOLICY=${QX_WEB_POLICY}" "-DCLOSURE=${QX_CLOSURE_COMPILER}"
+          "-DKEY_CODES=${PROJECT_SOURCE_DIR}/src/platform/key_codes.h"
           -P "${PROJECT_SOURCE_DIR}/cmake/web_page.cmake"
   DEPENDS qx "${QX_WEB_SOURCES}/qx.html" "${QX_WEB_SOURCES}/qx.css" "${QX_WEB_SOURCES}/qx-loader.js"
-          "${PROJECT_SOURCE_DIR}/cmake/web_page.cmake"
+          "${PROJECT_SOURCE_DIR}/cmake/web_page.cmake" "${PROJECT_SOURCE_DIR}/src/platform/key_codes.h"
   COMMENT "Writing the web page"
   VERBATIM)
 

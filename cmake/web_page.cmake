@@ -3,11 +3,28 @@
 # style, qx.css, as written; and its loader, qx-loader.js, with the two
 # files' sizes filled in, so that the page shows the bytes loaded of their
 # total from its first moment, whatever the server says about the files.
+# The loader also gets the game's key codes from KEY_CODES, the C++ header
+# that defines them, so that the page and the game cannot disagree on them.
 # With CLOSURE, the JavaScript optimiser's command, the loader goes out
 # optimised as qx.js is, its messages kept word for word and only its own
 # names shortened.
-#   cmake -DSOURCE_DIR=... -DFOLDER=... -DPOLICY=... [-DCLOSURE=...] -P web_page.cmake
+#   cmake -DSOURCE_DIR=... -DFOLDER=... -DPOLICY=... -DKEY_CODES=... [-DCLOSURE=...] -P web_page.cmake
 set(QX_WEB_POLICY "${POLICY}")
+
+# Each "inline constexpr TYPE kNameKey = CODE;" of the header as QX_KEY_NAME.
+file(STRINGS "${KEY_CODES}" definitions REGEX "^inline constexpr [a-z ]+ k[A-Za-z]+Key = [0-9]+;")
+foreach(definition IN LISTS definitions)
+  string(REGEX REPLACE "^.* k([A-Za-z]+)Key = ([0-9]+);.*$" "\\1;\\2" name_and_code "${definition}")
+  list(GET name_and_code 0 name)
+  list(GET name_and_code 1 code)
+  string(TOUPPER "${name}" name)
+  set(QX_KEY_${name} ${code})
+endforeach()
+foreach(key ESCAPE SPACE LEFT UP RIGHT DOWN)
+  if(NOT DEFINED QX_KEY_${key})
+    message(FATAL_ERROR "${KEY_CODES} defines no code for the key ${key}")
+  endif()
+endforeach()
 configure_file("${SOURCE_DIR}/qx.html" "${FOLDER}/qx.html" @ONLY)
 configure_file("${SOURCE_DIR}/qx.css" "${FOLDER}/qx.css" COPYONLY)
 

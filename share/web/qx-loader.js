@@ -13,8 +13,9 @@
   // The game's keys, by the browser's names for them: the code the game's
   // callbacks take, and whether it is one of the toolkit's special keys.
   var KEYS = {
-    "ArrowLeft": [100, true], "ArrowUp": [101, true], "ArrowRight": [102, true], "ArrowDown": [103, true],
-    " ": [32, false], "Escape": [27, false]
+    "ArrowLeft": [@QX_KEY_LEFT@, true], "ArrowUp": [@QX_KEY_UP@, true],
+    "ArrowRight": [@QX_KEY_RIGHT@, true], "ArrowDown": [@QX_KEY_DOWN@, true],
+    " ": [@QX_KEY_SPACE@, false], "Escape": [@QX_KEY_ESCAPE@, false]
   };
 
   // --- The status line: loading, the end of the game, or what went wrong,
