@@ -65,7 +65,7 @@ make_zip() {
     local zip="$page/qx-$QX_VERSION-web.zip" staging
     staging=$(mktemp -d)
     cp "$page/qx.html" "$staging/index.html"
-    cp "$page/qx.js" "$page/qx.wasm" "$page/qx-192.png" "$page/qx-512.png" "$staging/"
+    cp "$page/qx.js" "$page/qx.wasm" "$page/qx-192.png" "$page/qx-512.png" "$page/THIRD-PARTY-NOTICES.txt" "$staging/"
     sed 's/"start_url": "qx.html"/"start_url": "index.html"/' "$page/qx.webmanifest" >"$staging/qx.webmanifest"
     cmake -DPAGE_DIR="$staging" -DPAGE=index.html -DTEMPLATE="$QX_ROOT/share/web/qx-sw.js" \
         -P "$QX_ROOT/cmake/web_offline.cmake"
@@ -73,7 +73,8 @@ make_zip() {
     chmod 0644 "$staging"/*
     touch -d "@$epoch" "$staging"/*
     rm -f "$zip"
-    (cd "$staging" && TZ=UTC zip -q -X -D "$zip" index.html qx.js qx.wasm qx-sw.js qx.webmanifest qx-192.png qx-512.png)
+    (cd "$staging" && TZ=UTC zip -q -X -D "$zip" index.html qx.js qx.wasm qx-sw.js qx.webmanifest qx-192.png qx-512.png \
+        THIRD-PARTY-NOTICES.txt)
     rm -rf "$staging"
     echo "built $zip ($(stat -c %s "$zip") bytes)"
 }

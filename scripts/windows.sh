@@ -23,14 +23,6 @@ toolkit="$build/freeglut"
 dist="$build/dist"
 mkdir -p "$build"
 
-# An earlier version of this script added source entries to the machine's
-# own package sources; they are no longer needed.
-old_entries=/etc/apt/sources.list.d/qx-deb-src.sources
-if [ -e "$old_entries" ]; then
-    echo "Removing $old_entries, which an earlier version of this script wrote: the toolkit's source now comes through build/windows/apt" >&2
-    qx_as_root rm -f "$old_entries"
-fi
-
 # apt with a configuration of its own, all under build/windows/apt: a source
 # list derived from the machine's binary entries, its own lists and cache.
 # The machine's package sources and lists stay as they are.
@@ -82,7 +74,10 @@ write_source_entries() {
     } >"$apt_dir/sources.list.d/deb-src.sources"
 }
 
-if [ ! -f "$toolkit/lib/libglut.a" ]; then
+# The toolkit is hardened as qx.exe is (cmake/windows.cmake); a toolkit
+# built with other flags is built again.
+toolkit_flags="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
+if [ ! -f "$toolkit/lib/libglut.a" ] || [ "$(cat "$toolkit/build-flags" 2>/dev/null)" != "$toolkit_flags" ]; then
     echo "== the toolkit for Windows, from freeglut's source package"
     write_source_entries
     apt-get "${private_apt[@]}" update -q >"$build/apt-update.log" 2>&1 ||
@@ -95,15 +90,20 @@ if [ ! -f "$toolkit/lib/libglut.a" ]; then
     cmake -S "$source_dir" -B "$build/freeglut-build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$QX_ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
         -DFREEGLUT_BUILD_SHARED_LIBS=OFF -DFREEGLUT_BUILD_STATIC_LIBS=ON -DFREEGLUT_BUILD_DEMOS=OFF \
-        -DFREEGLUT_REPLACE_GLUT=ON -DCMAKE_INSTALL_PREFIX="$toolkit" >/dev/null
+        -DFREEGLUT_REPLACE_GLUT=ON -DCMAKE_INSTALL_PREFIX="$toolkit" -DCMAKE_C_FLAGS="$toolkit_flags" >/dev/null
     cmake --build "$build/freeglut-build" >"$build/freeglut-build.log" 2>&1 ||
         { tail -n 20 "$build/freeglut-build.log" >&2; exit 1; }
+    rm -rf "$toolkit"
     cmake --install "$build/freeglut-build" >/dev/null
+    # Its licence, whose notice goes with qx.exe.
+    cp "$source_dir/COPYING" "$toolkit/COPYING"
+    echo "$toolkit_flags" >"$toolkit/build-flags"
 fi
 
 echo "== qx.exe"
 qx_build "$build/game" -DCMAKE_TOOLCHAIN_FILE="$QX_ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_FIND_ROOT_PATH="$toolkit" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQX_WARNINGS_AS_ERRORS=ON
+    -DCMAKE_FIND_ROOT_PATH="$toolkit" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQX_WARNINGS_AS_ERRORS=ON \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 echo "built $build/game/qx.exe"
 
 echo "== the portable zip and the installer"
@@ -118,17 +118,19 @@ install -m 0755 "$build/game/qx.exe" "$stage/$folder/qx.exe"
 # Text for Windows: CRLF line ends.
 sed 's/$/\r/' "$QX_ROOT/LICENSE" >"$stage/$folder/LICENSE.txt"
 sed 's/$/\r/' "$QX_ROOT/share/windows/README.txt" >"$stage/$folder/README.txt"
-chmod 0644 "$stage/$folder/LICENSE.txt" "$stage/$folder/README.txt"
+sed 's/$/\r/' "$QX_ROOT/share/notices/windows.txt" >"$stage/$folder/THIRD-PARTY-NOTICES.txt"
+chmod 0644 "$stage/$folder"/*.txt
 chmod 0755 "$stage/$folder"
 find "$stage" -exec touch --no-dereference --date="@$epoch" {} +
 zip_file="$dist/Qx-$QX_VERSION-win64.zip"
-(cd "$stage" && TZ=UTC zip -q -X "$zip_file" "$folder/" "$folder/qx.exe" "$folder/LICENSE.txt" "$folder/README.txt")
+(cd "$stage" && TZ=UTC zip -q -X "$zip_file" "$folder/" "$folder/qx.exe" "$folder/LICENSE.txt" "$folder/README.txt" \
+    "$folder/THIRD-PARTY-NOTICES.txt")
 echo "built $zip_file"
 
 setup_file="$dist/Qx-$QX_VERSION-setup.exe"
-# The version as Windows writes it, four numbers: 1.0 is 1.0.0.0.
-IFS=. read -r -a version_parts <<<"$QX_VERSION.0.0.0"
-version_quad=$(IFS=.; echo "${version_parts[*]:0:4}")
+# The version as Windows writes it, four numbers, as the build gave it to
+# qx.exe's resources.
+version_quad=$(<"$build/game/version-quad.txt")
 makensis -V2 -WX -NOCD -DQX_VERSION="$QX_VERSION" -DQX_VERSION_QUAD="$version_quad" -DQX_PUBLISHER="$QX_PUBLISHER" \
     -DQX_STAGE="$stage/$folder" -DQX_ICON="$QX_ROOT/share/windows/qx.ico" -DQX_OUTFILE="$setup_file" \
     "$QX_ROOT/share/windows/installer.nsi"
