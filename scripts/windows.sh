@@ -142,4 +142,17 @@ harness="$build/harness"
 cmake -S "$QX_ROOT" -B "$harness" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WARNINGS_AS_ERRORS=ON \
     -DQX_WINDOWS_EXECUTABLE="$build/game/qx.exe" -DQX_WINDOWS_DIST="$dist" -DQX_WINDOWS_TOOLKIT="$toolkit" -DQX_WINE_PREFIX="$build/wine" >/dev/null
 cmake --build "$harness" --target qx_windows_tests
-ctest --test-dir "$harness" -L windows --output-on-failure
+# The tests run with a home of their own, empty, and must leave it so: wine's
+# prefix is under build/, and nothing of theirs may reach a user's home.
+home="$build/home"
+rm -rf "$home"
+mkdir -p "$home"
+status=0
+env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME HOME="$home" \
+    ctest --test-dir "$harness" -L windows --output-on-failure || status=$?
+if [ -n "$(find "$home" -mindepth 1 -print -quit)" ]; then
+    echo "The Windows tests wrote into the home they were given:" >&2
+    find "$home" -mindepth 1 >&2
+    status=1
+fi
+exit "$status"

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "checks.h"
+#include "play_cases.h"
 #include "support/game_process.h"
 #include "support/scene_view.h"
 
@@ -308,42 +309,21 @@ protected:
     std::unique_ptr<GameProcess> game_;
 };
 
-TEST_F(Windows, OpensTheWindowAndShowsTheStartFrame) {
-    ASSERT_TRUE(startPlaying());
-    EXPECT_EQ(game_->title(), "Qx");
-    const Placement where = game_->placement();
-    EXPECT_EQ(where.width, 600);
-    EXPECT_EQ(where.height, 600);
+class WindowsPlays : public Windows, public ::testing::WithParamInterface<PlayCase> {};
 
-    expectTheStartScene(*game_);
+TEST_P(WindowsPlays, AsOnEverySystem) {
+    ASSERT_TRUE(startPlaying());
+    GetParam().play(*game_, kWinePatience);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderWine, WindowsPlays, ::testing::ValuesIn(kPlayCases), playCaseName);
+
+TEST_F(Windows, TheToolkitIsNotHandedWinesXDisplayForADevice) {
+    // Wine hands the game the X display's name in DISPLAY, which the
+    // toolkit would try as a Windows display device, and warn.
+    ASSERT_TRUE(startPlaying());
     EXPECT_TRUE(ballSeenAt(0.0, 1.0, 0.6));
-}
-
-TEST_F(Windows, ArrowsAndALaunchPlayAsOnLinux) {
-    ASSERT_TRUE(startPlaying());
-    ASSERT_TRUE(ballSeenAt(0.0, 1.0, 0.6));
-    game_->press(XK_Right);
-    ASSERT_TRUE(ballSeenAt(0.1, 1.0, 0.6));
-
-    // A hit shows the white board and no ball; a miss, the ball back at the
-    // origin, away from where it was launched.
-    game_->press(XK_space);
-    EXPECT_TRUE(game_->waitForFrame([](const Frame& f) { return showsHit(f) || showsBallAt(f, 0.0, 0.0, 0.6); }))
-        << "the shot ended in neither a hit nor a miss";
-}
-
-TEST_F(Windows, EscapeEndsTheGameWithCodeZero) {
-    ASSERT_TRUE(startPlaying());
-    ASSERT_TRUE(ballSeenAt(0.0, 1.0, 0.6));
-    game_->press(XK_Escape);
-    EXPECT_TRUE(endsWithCode(*game_, 0, kWinePatience));
-}
-
-TEST_F(Windows, TheCloseRequestEndsTheGameWithCodeZero) {
-    ASSERT_TRUE(startPlaying());
-    ASSERT_TRUE(ballSeenAt(0.0, 1.0, 0.6));
-    game_->sendCloseRequest();
-    EXPECT_TRUE(endsWithCode(*game_, 0, kWinePatience));
+    EXPECT_EQ(game_->stderrText().find("CreateDC failed"), std::string::npos) << game_->stderrText();
 }
 
 // Command lines the game refuses, each with the start of its message.
@@ -363,6 +343,14 @@ TEST_F(Windows, ARefusedLineIsReportedWithCodeTwo) {
         game_.reset();
         stopWine();
     }
+}
+
+TEST_F(Windows, ADisplayWindowsCannotOpenIsRefusedWithCodeOne) {
+    // A -display value names a display device on Windows; this one is no
+    // device, and is shown escaped.
+    start({"-display", "\x1b[2Jnone"});
+    EXPECT_TRUE(endsWithCode(*game_, 1, kWinePatience));
+    EXPECT_EQ(game_->stderrText(), "qx: cannot open display \"\\x1b[2Jnone\"\r\n");
 }
 
 TEST_F(Windows, ARefusedLineWithNowhereToWriteShowsAMessageBox) {
