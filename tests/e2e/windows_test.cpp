@@ -762,6 +762,29 @@ TEST_F(Windows, AtOneAndAHalfTimesTheDensityTheWindowIsScaledAndShowsTheSameScen
     EXPECT_TRUE(endsWithCode(*game_, 0, kWinePatience));
 }
 
+TEST_F(Windows, MovedToADenserMonitorTheWindowTakesTheSuggestedSizeAndTheSceneFillsIt) {
+    ASSERT_TRUE(startPlaying());
+    ASSERT_TRUE(ballSeenAt(0.0, 1.0, 0.6));
+    // What Windows sends when the window moves to a monitor at 150 %: the
+    // density, and a window 300 pixels larger each way.
+    std::string errors;
+    const auto sent = runInWine({QX_WINE64, QX_DPI_HELPER, "144", "300"}, {}, &errors);
+    ASSERT_TRUE(sent && !sent->signalled && sent->code == 0) << errors;
+    EXPECT_TRUE(game_->waitUntil([&] {
+        const Placement where = game_->placement();
+        return where.width == 900 && where.height == 900;
+    })) << "the window kept " << game_->placement().width << " x " << game_->placement().height;
+    // The picture follows: the same scene, measured at 600 px, and still
+    // answering the keys.
+    EXPECT_TRUE(game_->waitForFrame([](const Frame& f) {
+        return f.width() == 900 && !viewOf(sampledDown(f, 600)).board.empty() &&
+               showsBallAt(sampledDown(f, 600), 0.0, 1.0, 0.6, 3.0);
+    })) << "no start scene filling the larger window";
+    game_->press(XK_Right);
+    EXPECT_TRUE(game_->waitForFrame(
+        [](const Frame& f) { return f.width() == 900 && showsBallAt(sampledDown(f, 600), 0.1, 1.0, 0.6, 3.0); }));
+}
+
 TEST(WindowsWithoutADisplay, WineFailsClearlyAndDoesNotHang) {
     std::string errors;
     const auto exit = runInWine({QX_WINE64, QX_WINDOWS_EXECUTABLE}, {"DISPLAY"}, &errors);
