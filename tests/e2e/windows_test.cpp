@@ -12,6 +12,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "checks.h"
 #include "play_cases.h"
@@ -580,6 +581,7 @@ protected:
     void SetUp() override { removeEveryInstall(); }
     void TearDown() override {
         Windows::TearDown();
+        holder_.reset();
         removeEveryInstall();
     }
 
@@ -603,13 +605,16 @@ protected:
         return exit;
     }
 
-    // Waits for whatever a run left going in the prefix; while the game
-    // runs, that would be the game, and the run's own end is enough.
+    // Waits for whatever a run left going in the prefix; while the game or
+    // a holder of a file runs, that would be them, and the run's own end is
+    // enough.
     void settle() {
-        if (!game_) {
+        if (!game_ && !holder_) {
             waitForWineToFinish();
         }
     }
+
+    std::optional<Child> holder_;
 
     // The quiet uninstall as the system runs it: the uninstaller goes on in
     // a copy of itself, so it is waited for through wine.
@@ -697,6 +702,42 @@ TEST_F(WindowsInstaller, WhileTheGameRunsNeitherInstallNorUninstallChangesAnythi
     expectNothingLeft();
 }
 
+TEST_F(WindowsInstaller, AFileWindowsHoldsIsNamedAndRemovedAtTheNextRestart) {
+    ASSERT_TRUE(endedWith(install(kSetup), 0));
+    stopWine();
+    const std::string held = kDefaultFolder + "\\README.txt";
+    holder_.emplace(Child::start({QX_WINE64, QX_HOLD_FILE, held}, kWineEnvironment, {}, /*captureStderr=*/true));
+    const auto deadline = std::chrono::steady_clock::now() + kWinePatience;
+    while (holder_->stderrText().find("holding") == std::string::npos && holder_->running() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(holder_->stderrText().find("holding"), std::string::npos) << holder_->stderrText();
+
+    // Done but for the held file, which waits for the restart with the
+    // folder: exit code 3010 (of which a Linux process keeps the low byte).
+    const auto exit = uninstallForItsExitCode(kDefaultFolder);
+    ASSERT_TRUE(exit && !exit->signalled);
+    EXPECT_EQ(exit->code, 3010 & 0xff);
+    EXPECT_EQ(filesIn(inPrefix(kDefaultFolder)).size(), 1u) << "more than the held file stays";
+    EXPECT_TRUE(fs::exists(inPrefix(held)));
+    EXPECT_FALSE(fs::exists(kShortcut));
+    EXPECT_FALSE(registryKey(kUninstallKey));
+    std::string pending;
+    runInWineReading({QX_WINE64, "reg", "query", "HKLM\\System\\CurrentControlSet\\Control\\Session Manager", "/v",
+                      "PendingFileRenameOperations"},
+                     pending);
+    EXPECT_NE(pending.find(held), std::string::npos) << pending;
+
+    // The restart: the file and the folder go.
+    stopWine();
+    holder_->waitFor(kWinePatience);
+    holder_.reset();
+    EXPECT_TRUE(endedWith(runInWine({QX_WINE64, "wineboot", "--restart"}, {"DISPLAY"}), 0));
+    waitForWineToFinish();
+    expectNothingLeft();
+}
+
 // A first install in a folder of the user's choice, by this build or an
 // older one; then this build's installer without a folder.
 struct FirstInstall {
@@ -768,7 +809,7 @@ TEST_F(Windows, MovedToADenserMonitorTheWindowTakesTheSuggestedSizeAndTheSceneFi
     // What Windows sends when the window moves to a monitor at 150 %: the
     // density, and a window 300 pixels larger each way.
     std::string errors;
-    const auto sent = runInWine({QX_WINE64, QX_DPI_HELPER, "144", "300"}, {}, &errors);
+    const auto sent = runInWine({QX_WINE64, QX_SEND_DPI_CHANGED, "144", "300"}, {}, &errors);
     ASSERT_TRUE(sent && !sent->signalled && sent->code == 0) << errors;
     EXPECT_TRUE(game_->waitUntil([&] {
         const Placement where = game_->placement();
