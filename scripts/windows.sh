@@ -79,6 +79,14 @@ write_source_entries() {
 toolkit_flags="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
 if [ ! -f "$toolkit/lib/libglut.a" ] || [ "$(cat "$toolkit/build-flags" 2>/dev/null)" != "$toolkit_flags" ]; then
     echo "== the toolkit for Windows, from freeglut's source package"
+    # The machine's package sources, as they are before.
+    machine_sources() {
+        local file
+        for file in /etc/apt/sources.list /etc/apt/sources.list.d/*; do
+            if [ -f "$file" ]; then sha256sum "$file"; fi
+        done
+    }
+    sources_before=$(machine_sources)
     write_source_entries
     apt-get "${private_apt[@]}" update -q >"$build/apt-update.log" 2>&1 ||
         { tail -n 20 "$build/apt-update.log" >&2; exit 1; }
@@ -86,6 +94,10 @@ if [ ! -f "$toolkit/lib/libglut.a" ] || [ "$(cat "$toolkit/build-flags" 2>/dev/n
     mkdir -p "$build/freeglut-source"
     (cd "$build/freeglut-source" && apt-get "${private_apt[@]}" source -q freeglut >"$build/freeglut-source.log" 2>&1) ||
         { tail -n 20 "$build/freeglut-source.log" >&2; exit 1; }
+    if [ "$(machine_sources)" != "$sources_before" ]; then
+        echo "Fetching the toolkit's source changed the machine's package sources" >&2
+        exit 1
+    fi
     source_dir=$(find "$build/freeglut-source" -mindepth 1 -maxdepth 1 -type d -name 'freeglut-*')
     cmake -S "$source_dir" -B "$build/freeglut-build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$QX_ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
