@@ -1,6 +1,7 @@
-# The web page, in QX_WEB_OUTPUT_DIR: qx.html, qx.js and qx.wasm, with what
-# makes it installable and playable offline: the manifest, its icons and the
-# service worker, named for the build.
+# The web page, in QX_WEB_OUTPUT_DIR: qx.html with its style and loader, qx.js
+# and qx.wasm, with what makes it installable and playable offline: the
+# manifest, its icons and screenshots and the service worker, named for the
+# build. cmake/web_files.cmake names them all.
 set(QX_WEB_OUTPUT_DIR "${PROJECT_BINARY_DIR}/page" CACHE PATH "Where the web page is written")
 set(QX_WEB_DEVICES "${PROJECT_SOURCE_DIR}/share/web/devices.js")
 # The JavaScript optimiser (the npm package google-closure-compiler, which the
@@ -41,8 +42,8 @@ set_target_properties(qx PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${QX_
 set_property(TARGET qx APPEND PROPERTY LINK_DEPENDS "${QX_WEB_DEVICES}")
 qx_web_page(qx)
 target_link_options(qx PRIVATE
-  # The page's own code for screens, touch, gamepads and going offline, run
-  # before the game starts and optimised with it.
+  # The page's devices (the canvas's buffer, touch, gamepads, full screen),
+  # run before the game starts and optimised with it.
   "--pre-js=${QX_WEB_DEVICES}"
   # What the page gives the runtime on its Module object, and nothing else
   # is looked for.
@@ -56,34 +57,54 @@ if(CMAKE_BUILD_TYPE MATCHES "Release|MinSizeRel")
   target_compile_options(qx_game PRIVATE -flto -fno-exceptions)
 endif()
 
+include("${CMAKE_CURRENT_LIST_DIR}/web_files.cmake")
+
+# The security policy the page carries: only its own files, its WebAssembly
+# compiled, and scripts given only through the page's one Trusted Types
+# policy, which makes the service worker's address. A site's own stricter
+# header still holds beside it.
+set(QX_WEB_POLICY "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self'; \
+connect-src 'self'; worker-src 'self'; manifest-src 'self'; base-uri 'none'; form-action 'none'; \
+require-trusted-types-for 'script'; trusted-types qx")
+
 # The page is the project's own, not the compiler's: it loads qx.js and
 # qx.wasm itself, to show their progress and to say in a player's words what
-# failed. It is written from share/web/qx.html with the two files' sizes.
+# failed. It is written from share/web/ with the two files' sizes.
+set(QX_WEB_SOURCES "${PROJECT_SOURCE_DIR}/share/web")
 set(QX_WEB_PAGE "${QX_WEB_OUTPUT_DIR}/qx.html")
 add_custom_command(
-  OUTPUT "${QX_WEB_PAGE}"
-  COMMAND "${CMAKE_COMMAND}" "-DTEMPLATE=${PROJECT_SOURCE_DIR}/share/web/qx.html" "-DFOLDER=${QX_WEB_OUTPUT_DIR}"
-          "-DCLOSURE=${QX_CLOSURE_COMPILER}" -P "${PROJECT_SOURCE_DIR}/cmake/web_page.cmake"
-  DEPENDS qx "${PROJECT_SOURCE_DIR}/share/web/qx.html" "${PROJECT_SOURCE_DIR}/cmake/web_page.cmake"
+  OUTPUT "${QX_WEB_PAGE}" "${QX_WEB_OUTPUT_DIR}/qx.css" "${QX_WEB_OUTPUT_DIR}/qx-loader.js"
+  COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${QX_WEB_SOURCES}" "-DFOLDER=${QX_WEB_OUTPUT_DIR}"
+          "-DPOLICY=${QX_WEB_POLICY}" "-DCLOSURE=${QX_CLOSURE_COMPILER}"
+          -P "${PROJECT_SOURCE_DIR}/cmake/web_page.cmake"
+  DEPENDS qx "${QX_WEB_SOURCES}/qx.html" "${QX_WEB_SOURCES}/qx.css" "${QX_WEB_SOURCES}/qx-loader.js"
+          "${PROJECT_SOURCE_DIR}/cmake/web_page.cmake"
   COMMENT "Writing the web page"
   VERBATIM)
 
-# The manifest, its icons and the service worker, whose cache is named for
-# the bytes of everything it keeps.
-set(QX_WEB_STATIC
-  "${PROJECT_SOURCE_DIR}/share/web/qx.webmanifest"
-  "${PROJECT_SOURCE_DIR}/share/web/icons/qx-192.png"
-  "${PROJECT_SOURCE_DIR}/share/web/icons/qx-512.png"
-)
+# The icons and screenshots as they are; the manifest and the service
+# worker, whose cache is named for the bytes of everything it keeps.
+# The images among the page's files: the icons in share/web/icons/, the
+# screenshots in share/web/screenshots/.
+set(QX_WEB_IMAGES "")
+foreach(name ${QX_WEB_FILES})
+  if(name MATCHES "\\.png$")
+    if(EXISTS "${QX_WEB_SOURCES}/icons/${name}")
+      list(APPEND QX_WEB_IMAGES "${QX_WEB_SOURCES}/icons/${name}")
+    else()
+      list(APPEND QX_WEB_IMAGES "${QX_WEB_SOURCES}/screenshots/${name}")
+    endif()
+  endif()
+endforeach()
 set(QX_WEB_WORKER "${QX_WEB_OUTPUT_DIR}/qx-sw.js")
 add_custom_command(
-  OUTPUT "${QX_WEB_WORKER}"
-  COMMAND "${CMAKE_COMMAND}" -E copy ${QX_WEB_STATIC} "${QX_WEB_OUTPUT_DIR}"
-  COMMAND "${CMAKE_COMMAND}" "-DPAGE_DIR=${QX_WEB_OUTPUT_DIR}" "-DTEMPLATE=${PROJECT_SOURCE_DIR}/share/web/qx-sw.js"
+  OUTPUT "${QX_WEB_WORKER}" "${QX_WEB_OUTPUT_DIR}/qx.webmanifest"
+  COMMAND "${CMAKE_COMMAND}" -E copy ${QX_WEB_IMAGES} "${QX_WEB_OUTPUT_DIR}"
+  COMMAND "${CMAKE_COMMAND}" "-DPAGE_DIR=${QX_WEB_OUTPUT_DIR}" "-DSOURCE_DIR=${QX_WEB_SOURCES}"
           -P "${PROJECT_SOURCE_DIR}/cmake/web_offline.cmake"
-  DEPENDS qx "${QX_WEB_PAGE}" ${QX_WEB_STATIC} "${PROJECT_SOURCE_DIR}/share/web/qx-sw.js"
-          "${PROJECT_SOURCE_DIR}/cmake/web_offline.cmake"
-  COMMENT "Writing the service worker"
+  DEPENDS qx "${QX_WEB_PAGE}" ${QX_WEB_IMAGES} "${QX_WEB_SOURCES}/qx-sw.js" "${QX_WEB_SOURCES}/qx.webmanifest"
+          "${PROJECT_SOURCE_DIR}/cmake/web_offline.cmake" "${PROJECT_SOURCE_DIR}/cmake/web_files.cmake"
+  COMMENT "Writing the manifest and the service worker"
   VERBATIM)
 add_custom_target(qx_page ALL DEPENDS "${QX_WEB_PAGE}" "${QX_WEB_WORKER}")
 # The licence notices of the code the compiler links into qx.js and qx.wasm.

@@ -1,50 +1,28 @@
-# Writes FOLDER/qx.html from TEMPLATE, with the sizes of the qx.js and qx.wasm
-# beside it filled in: the page shows the bytes loaded of their total from
-# its first moment, whatever the server says about the files.
+# Writes the page into FOLDER beside the qx.js and qx.wasm already there, from
+# the sources in SOURCE_DIR: qx.html with its security policy, POLICY; its
+# style, qx.css, as written; and its loader, qx-loader.js, with the two
+# files' sizes filled in, so that the page shows the bytes loaded of their
+# total from its first moment, whatever the server says about the files.
+# With CLOSURE, the JavaScript optimiser's command, the loader goes out
+# optimised as qx.js is, its messages kept word for word and only its own
+# names shortened.
+#   cmake -DSOURCE_DIR=... -DFOLDER=... -DPOLICY=... [-DCLOSURE=...] -P web_page.cmake
+set(QX_WEB_POLICY "${POLICY}")
+configure_file("${SOURCE_DIR}/qx.html" "${FOLDER}/qx.html" @ONLY)
+configure_file("${SOURCE_DIR}/qx.css" "${FOLDER}/qx.css" COPYONLY)
+
 file(SIZE "${FOLDER}/qx.js" QX_JS_BYTES)
 file(SIZE "${FOLDER}/qx.wasm" QX_WASM_BYTES)
-file(READ "${TEMPLATE}" page)
-string(CONFIGURE "${page}" page @ONLY)
-# With CLOSURE, the JavaScript optimiser's command, the page's script goes out
-# optimised as qx.js is, its messages kept word for word and only its own
-# names shortened: a quarter of its bytes.
-if(CLOSURE)
-  string(FIND "${page}" "<script>\n" begin)
-  string(FIND "${page}" "</script>" end)
-  math(EXPR begin "${begin} + 9")
-  math(EXPR length "${end} - ${begin}")
-  string(SUBSTRING "${page}" ${begin} ${length} script)
-  string(SUBSTRING "${page}" 0 ${begin} before)
-  string(SUBSTRING "${page}" ${end} -1 after)
-  file(WRITE "${FOLDER}/qx-page-script.js" "${script}")
-  execute_process(
-    COMMAND "${CLOSURE}" --compilation_level SIMPLE --language_out ECMASCRIPT_2015
-            --js "${FOLDER}/qx-page-script.js" --js_output_file "${FOLDER}/qx-page-script.min.js"
-    RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "The JavaScript optimiser failed on the page's script")
-  endif()
-  file(READ "${FOLDER}/qx-page-script.min.js" script)
-  file(REMOVE "${FOLDER}/qx-page-script.js" "${FOLDER}/qx-page-script.min.js")
-  set(page "${before}${script}${after}")
+if(NOT CLOSURE)
+  configure_file("${SOURCE_DIR}/qx-loader.js" "${FOLDER}/qx-loader.js" @ONLY)
+  return()
 endif()
-# The page goes out without the comments and the indentation that are there
-# for whoever reads its source: a third of its bytes. Its style's comments,
-# the indentation of every line, then the lines that are a comment alone.
-string(REGEX REPLACE "/\\*[^*]*\\*+([^/*][^*]*\\*+)*/" "" page "${page}")
-string(REGEX REPLACE "\n[ \t]+" "\n" page "${page}")
-string(REGEX REPLACE "\n//[^\n]*" "" page "${page}")
-string(REGEX REPLACE "\n\n+" "\n" page "${page}")
-# No line breaks between tags.
-string(REPLACE ">\n<" "><" page "${page}")
-# The style without the spaces around its punctuation.
-string(FIND "${page}" "<style>" begin)
-string(FIND "${page}" "</style>" end)
-math(EXPR length "${end} - ${begin}")
-string(SUBSTRING "${page}" ${begin} ${length} style)
-string(SUBSTRING "${page}" 0 ${begin} before)
-string(SUBSTRING "${page}" ${end} -1 after)
-string(REGEX REPLACE "[ \n]*([{};:,])[ \n]*" "\\1" style "${style}")
-string(REPLACE ";}" "}" style "${style}")
-set(page "${before}${style}${after}")
-file(WRITE "${FOLDER}/qx.html" "${page}")
+configure_file("${SOURCE_DIR}/qx-loader.js" "${FOLDER}/qx-loader.full.js" @ONLY)
+execute_process(
+  COMMAND "${CLOSURE}" --compilation_level SIMPLE --language_out ECMASCRIPT_2015
+          --js "${FOLDER}/qx-loader.full.js" --js_output_file "${FOLDER}/qx-loader.js"
+  RESULT_VARIABLE failed)
+file(REMOVE "${FOLDER}/qx-loader.full.js")
+if(failed)
+  message(FATAL_ERROR "The JavaScript optimiser failed on the page's loader")
+endif()

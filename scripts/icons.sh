@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Remakes the icon's images from its SVG source, share/icons/APP_ID.svg: the
-# PNG sizes the desktop takes, the web page's under share/web/icons/, and the
+# PNG sizes the desktop takes, the web page's under share/web/icons/ (with a
+# maskable one, the icon inside the safe zone that a launcher's mask keeps,
+# on the page's background), and the
 # Windows icon, share/windows/qx.ico, whose largest image is stored as PNG and
 # the others as bitmaps.
 set -euo pipefail
@@ -23,6 +25,22 @@ done
 
 images=$(mktemp -d)
 trap 'rm -rf "$images"' EXIT
+
+# The maskable icon: a launcher may cut it to any shape holding the circle of
+# 80 % of its side about its centre; the icon's tile fits inside that circle
+# (its corners, rounded, within a side of 66 %), on the page's background.
+maskable=512
+inner=$((maskable * 66 / 100))
+rsvg-convert --width "$inner" --height "$inner" "$icons/$QX_APP_ID.svg" --output "$images/inner.png"
+offset=$(((maskable - inner) / 2))
+cat >"$images/maskable.svg" <<SVG
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="$maskable" height="$maskable">
+  <rect width="$maskable" height="$maskable" fill="#202020"/>
+  <image x="$offset" y="$offset" width="$inner" height="$inner" xlink:href="file://$images/inner.png"/>
+</svg>
+SVG
+rsvg-convert "$images/maskable.svg" --output "$QX_ROOT/share/web/icons/qx-maskable-$maskable.png"
+echo "wrote share/web/icons/qx-maskable-$maskable.png"
 largest=${QX_WINDOWS_ICON_SIZES[-1]}
 bitmaps=()
 for size in "${QX_WINDOWS_ICON_SIZES[@]}"; do

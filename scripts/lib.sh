@@ -11,12 +11,13 @@ QX_PLAY_PACKAGES=(g++ cmake ninja-build freeglut3-dev libglu1-mesa-dev libgl1-me
 # Packages the tests need on top of those.
 QX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valgrind shellcheck)
 
-# Packages to make the Debian packages (debian/control's Build-Depends and
-# the tools that build them), check them and what ships with them, and run
-# the package's smoke test.
+# Packages to make the Debian packages (debian/control's Build-Depends, the
+# unit tests' among them, and the tools that build them), check them and
+# what ships with them, and run the package's smoke test and watch what it
+# runs.
 QX_PACKAGE_PACKAGES=(build-essential debhelper cmake libgl-dev libglu1-mesa-dev libglut-dev libx11-dev
-    dpkg-dev lintian desktop-file-utils appstream man-db mandoc xvfb xauth xdotool libgl1-mesa-dri
-    faketime diffoscope-minimal)
+    libgtest-dev libxtst-dev dpkg-dev lintian desktop-file-utils appstream man-db mandoc xvfb xauth xdotool
+    x11-utils libgl1-mesa-dri strace faketime diffoscope-minimal)
 
 # Packages scripts/release.sh --check needs on top of those: the install and
 # purge test in a fresh system and the Debian test runner.
@@ -85,7 +86,9 @@ qx_apt() {
         fi
         rm -f "$attempt"
         if [ "$waited" -eq 0 ]; then
-            echo "Waiting for another package manager to finish (up to $((QX_PACKAGE_LOCK_WAIT_SECONDS / 60)) minutes)..." >&2
+            local bound="$QX_PACKAGE_LOCK_WAIT_SECONDS seconds"
+            [ $((QX_PACKAGE_LOCK_WAIT_SECONDS % 60)) -ne 0 ] || bound="$((QX_PACKAGE_LOCK_WAIT_SECONDS / 60)) minutes"
+            echo "Waiting for another package manager to finish (up to $bound)..." >&2
             waited=1
         fi
         sleep "$QX_PACKAGE_LOCK_POLL_SECONDS"
@@ -123,14 +126,26 @@ qx_require_packages() {
 # Fixes what a build may otherwise take from the machine or the person
 # running it, so that every artefact rebuilds to the same bytes: the file
 # mode mask, the locale, the time zone, the build flags and options a caller
-# may have set, and SOURCE_DATE_EPOCH, the time of the latest entry of
-# debian/changelog, which the tools use for every time they record.
+# may have set, and SOURCE_DATE_EPOCH, which the tools use for every time
+# they record. Every script that makes an artefact calls it before building,
+# so an artefact comes out the same whichever script makes it.
 qx_reproducible_environment() {
     umask 022
     export LC_ALL=C.UTF-8 TZ=UTC0
     unset LANGUAGE LANG DEB_BUILD_OPTIONS DEB_BUILD_PROFILES CFLAGS CXXFLAGS CPPFLAGS LDFLAGS MAKEFLAGS
-    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$QX_ROOT/debian/changelog" -S Timestamp)
+    SOURCE_DATE_EPOCH=$(qx_build_date)
     export SOURCE_DATE_EPOCH
+}
+
+# The build's date, in seconds since 1970: the time of the latest entry of
+# debian/changelog, the date dpkg-parsechangelog gives and debhelper would
+# use. Read from the entry's trailer line with date(1), so that the scripts
+# that need no Debian tool do not need dpkg-dev for it.
+qx_build_date() {
+    local trailer
+    trailer=$(sed -n 's/^ -- .*>  \(.*\)$/\1/p; T; q' "$QX_ROOT/debian/changelog")
+    [ -n "$trailer" ] || { echo "debian/changelog has no entry with a date" >&2; return 1; }
+    date -d "$trailer" +%s
 }
 
 # Runs one build step with all its output in LOG: qx_step LOG COMMAND...
@@ -153,15 +168,23 @@ qx_step() {
     return "$status"
 }
 
+# The files of the work tree that git neither tracks nor ignores, one a
+# line: what the release and the source tarball leave out.
+qx_untracked_files() {
+    git -C "$QX_ROOT" ls-files --others --exclude-standard
+}
+
 # Writes the source tarball, qx-VERSION/ in a gzipped tar made by git
 # archive: qx_source_tarball OUT [DEBIAN_DEST]; with DEBIAN_DEST it also
-# writes debian/ of the same files into that folder. The tarball holds the work tree's files that git
-# tracks or does not ignore, less debian/, which the Debian source package
-# adds: with no uncommitted change, the tarball of HEAD; otherwise of a
-# commit of the work tree made in a scratch object store, so that nothing in
-# the repository changes. Its times are HEAD's commit time, its modes 0644
-# and 0755 whatever the configuration, and gzip leaves out the name and time,
-# so the same commit gives the same bytes.
+# writes debian/ of the same files into that folder. The tarball holds the
+# files that git tracks, less debian/, which the Debian source package adds,
+# and never a file git does not track (it names those it leaves out): with no
+# uncommitted change, the tarball of HEAD; otherwise of a commit of the
+# tracked files as they are in the work tree, made in a scratch object store
+# so that nothing in the repository changes. Its times are HEAD's commit
+# time, its modes 0644 and 0755 whatever the configuration or the umask of
+# whoever unpacks it, and gzip leaves out the name and time, so the same
+# commit gives the same bytes.
 qx_source_tarball() {
     local out=$1 debian_dest=${2:-} version=$QX_VERSION
     git -C "$QX_ROOT" rev-parse --verify -q HEAD >/dev/null ||
@@ -169,16 +192,24 @@ qx_source_tarball() {
     (
         set -euo pipefail
         cd "$QX_ROOT"
+        untracked=$(qx_untracked_files)
+        if [ -n "$untracked" ]; then
+            echo "Note: left out of the source tarball, as git does not track them:" >&2
+            while IFS= read -r file; do echo "  $file"; done <<<"$untracked" >&2
+        fi
         commit=HEAD
-        if ! git diff --quiet HEAD -- || [ -n "$(git ls-files --others --exclude-standard)" ]; then
+        if ! git diff --quiet HEAD --; then
             echo "Note: the source tarball holds uncommitted changes" >&2
             scratch=$(mktemp -d)
             trap 'rm -rf "$scratch"' EXIT
+            # The index's files (a new file added but not committed among
+            # them) with their contents in the work tree.
+            index=$(git rev-parse --path-format=absolute --git-path index)
             GIT_ALTERNATE_OBJECT_DIRECTORIES="$(git rev-parse --path-format=absolute --git-common-dir)/objects"
             export GIT_INDEX_FILE="$scratch/index" GIT_OBJECT_DIRECTORY="$scratch/objects" GIT_ALTERNATE_OBJECT_DIRECTORIES
             mkdir "$GIT_OBJECT_DIRECTORY"
-            git read-tree HEAD
-            git add -A
+            cp "$index" "$GIT_INDEX_FILE"
+            git add -u
             time="@$(git log -1 --format=%ct HEAD) +0000"
             export GIT_AUTHOR_NAME=qx GIT_AUTHOR_EMAIL=qx@qx.invalid GIT_AUTHOR_DATE="$time"
             export GIT_COMMITTER_NAME=qx GIT_COMMITTER_EMAIL=qx@qx.invalid GIT_COMMITTER_DATE="$time"
@@ -187,22 +218,31 @@ qx_source_tarball() {
         git -c tar.umask=0022 archive --format=tar --prefix="qx-$version/" "$commit" -- ':(exclude)debian' |
             gzip -9n >"$out"
         if [ -n "$debian_dest" ]; then
+            # debian/ goes into the source package with the modes it has on
+            # disk: 0644 and 0755 from the archive, kept as they are by
+            # root's tar and by anyone else's under the umask of 022.
             mkdir -p "$debian_dest"
-            git archive --format=tar "$commit" debian | tar -x -C "$debian_dest"
+            git -c tar.umask=0022 archive --format=tar "$commit" debian | (umask 022 && tar -x --no-same-permissions -C "$debian_dest")
         fi
     )
 }
 
-# Copies the work tree as git sees it (HEAD, with the tracked and untracked
-# files that are not ignored as they are now, less those deleted) into DEST, a git checkout of its
-# own: qx_work_tree_copy SOURCE_DIR DEST.
+# Copies the files git tracks, as they are in the work tree (HEAD with the
+# index's additions and the work tree's changes and deletions), into DEST, a
+# git checkout of its own whose index holds the same files; a file git does
+# not track is not copied. The copies are dated when they are made, as a
+# checkout's files are, whatever the clock of the copy's source says (under
+# faketime, a source file's date read back is moved ahead too):
+# qx_work_tree_copy SOURCE_DIR DEST.
 qx_work_tree_copy() {
     git clone --quiet --shared "$1" "$2"
+    git -C "$2" checkout --quiet --detach "$(git -C "$1" rev-parse HEAD)"
     # shellcheck disable=SC2016 # the inner shell expands $f
-    (cd "$1" && git ls-files -z --cached --others --exclude-standard |
+    (cd "$1" && git ls-files -z --cached |
         xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\\0" "$f"; done' sh |
-        tar --null -T - -c) | tar -x -C "$2"
+        tar --null -T - -c) | tar -x -m -C "$2"
     (cd "$1" && git diff -z --name-only --diff-filter=D HEAD) | (cd "$2" && xargs -0 -r rm -f --)
+    git -C "$2" add -A
 }
 
 # Configures (once) and builds one build folder: qx_build DIR [CMAKE_ARGS...].

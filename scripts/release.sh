@@ -1,74 +1,198 @@
 #!/usr/bin/env bash
 # Makes the release into build/release/qx-VERSION/: the source tarball, the
 # Debian source package and binary packages (scripts/package.sh), the
-# Windows zip and installer (scripts/windows.sh) and the web zip
-# (scripts/web.sh --zip), and SHA256SUMS over everything; prints what it
-# made, with sizes.
-#   scripts/release.sh           makes the release;
-#   scripts/release.sh --check   makes it and checks it: SHA256SUMS, a second
-#                                release from a copy of the tree in another
-#                                folder, at another date, under another umask,
-#                                locale and time zone giving the same bytes for
-#                                every artefact, piuparts' install and purge
-#                                test and the package's autopkgtest in a fresh
-#                                Debian system.
+# Windows zip and installer (scripts/windows.sh --build) and the web zip
+# (scripts/web.sh --zip), SHA256SUMS over all of them, and the Debian
+# build's .buildinfo beside them as its record; prints what it made, with
+# sizes. Everything is built from a copy of the files git tracks, as they are
+# in the work tree, in build/release/tree/: a file git does not track never
+# enters, and the release names those it left out.
+#   scripts/release.sh                    makes the release;
+#   scripts/release.sh --check            makes it and checks it: SHA256SUMS, a
+#                                         second release from a copy of the tree
+#                                         in another folder, at another date,
+#                                         under another umask, locale and time
+#                                         zone giving the same bytes for every
+#                                         artefact, piuparts' install and purge
+#                                         test and the package's autopkgtest in
+#                                         a fresh Debian system;
+#   scripts/release.sh --publish          makes it from HEAD, with no
+#                                         uncommitted change, and keeps its
+#                                         SHA256SUMS, the commit and the
+#                                         .buildinfo in docs/releases/VERSION/,
+#                                         to be committed;
+#   scripts/release.sh --verify [VERSION] makes the release kept in
+#                                         docs/releases/VERSION/ (by default
+#                                         this tree's version) again from its
+#                                         commit, in a clean checkout, and
+#                                         compares every artefact with the kept
+#                                         SHA256SUMS.
 # Each step's output goes to a log under build/release/logs/, shown when the
 # step fails.
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
+usage() {
+    echo "usage: scripts/release.sh [--check | --publish | --verify [VERSION]]" >&2
+    exit 2
+}
 mode=${1:-}
+version=$QX_VERSION
 case $mode in
-"" | --check) ;;
-*) echo "usage: scripts/release.sh [--check]" >&2; exit 2 ;;
+"" | --check | --publish) [ $# -le 1 ] || usage ;;
+--verify)
+    [ $# -le 2 ] || usage
+    version=${2:-$QX_VERSION}
+    ;;
+*) usage ;;
 esac
 
 qx_require_packages "${QX_PACKAGE_PACKAGES[@]}"
 [ "$mode" = --check ] && qx_require_packages "${QX_RELEASE_PACKAGES[@]}"
 qx_reproducible_environment
-version=$QX_VERSION
 release="$QX_ROOT/build/release"
-out="$release/qx-$version"
 logs="$release/logs"
-rm -rf "$out" "$logs"
+record="$QX_ROOT/docs/releases/$version"
+
+# What the platform scripts keep between runs and check before reusing:
+# the Windows toolkit, noted with what made it, and the JavaScript
+# optimiser, with the lock file it was installed from. A tree made for a
+# release starts with this tree's, so that a release does not rebuild them.
+# The copies are dated when they are made, as the build's own files are, so
+# that none is newer than what is built from it, whatever the clock says.
+caches=(windows/freeglut web-tools)
+seed_caches() {  # TREE
+    local cache
+    for cache in "${caches[@]}"; do
+        [ -d "$QX_ROOT/build/$cache" ] || continue
+        mkdir -p "$(dirname "$1/build/$cache")"
+        rm -rf "${1:?}/build/$cache"
+        cp -R "$QX_ROOT/build/$cache" "$1/build/$cache"
+    done
+}
+
+# The artefacts of the release, in the order they are made; the Debian
+# build's .buildinfo is kept beside them, out of SHA256SUMS.
+deb_version=$(dpkg-parsechangelog -l "$QX_ROOT/debian/changelog" -S Version)
+arch=$(dpkg --print-architecture)
+buildinfo="qx_${deb_version}_$arch.buildinfo"
+
+if [ "$mode" = --verify ]; then
+    if [ ! -f "$record/SHA256SUMS" ] || [ ! -f "$record/commit" ]; then
+        echo "release: no release $version kept in docs/releases/$version/" >&2
+        exit 1
+    fi
+    commit=$(cat "$record/commit")
+    git -C "$QX_ROOT" cat-file -e "$commit^{commit}" 2>/dev/null ||
+        { echo "release: the commit of release $version, $commit, is not in this repository" >&2; exit 1; }
+    rm -rf "$release/verify" "$logs"
+    mkdir -p "$logs"
+    clean="$release/verify/qx"
+    git clone --quiet --shared --no-checkout "$QX_ROOT" "$clean"
+    git -C "$clean" checkout --quiet --detach "$commit"
+    seed_caches "$clean"
+    echo "== release $version again from its commit $commit, in a clean checkout (log: build/release/logs/verify.log)"
+    qx_step "$logs/verify.log" "$clean/scripts/release.sh"
+    made="$clean/build/release/qx-$version"
+    failed=0
+    if ! diff <(awk '{ print $2 }' "$record/SHA256SUMS" | sed 's/^\*//' | sort) \
+        <(cd "$made" && find . -maxdepth 1 -type f ! -name SHA256SUMS ! -name '*.buildinfo' -printf '%P\n' | sort); then
+        echo "the release made again holds other files than the kept SHA256SUMS lists"
+        failed=1
+    fi
+    while read -r sum name; do
+        name=${name#\*}
+        if [ ! -f "$made/$name" ]; then
+            continue
+        elif [ "$(sha256sum <"$made/$name" | cut -d' ' -f1)" = "$sum" ]; then
+            echo "  same bytes: $name"
+        else
+            echo "  differs: $name"
+            failed=1
+        fi
+    done <"$record/SHA256SUMS"
+    if [ "$failed" -ne 0 ]; then
+        echo "release $version NOT verified: its commit does not give the kept bytes"
+        exit 1
+    fi
+    echo "release $version verified: its commit gives every kept artefact, byte for byte"
+    exit 0
+fi
+
+if [ "$mode" = --publish ] && ! git -C "$QX_ROOT" diff --quiet HEAD --; then
+    echo "release: a published release is of a commit; commit or undo the changes to tracked files first:" >&2
+    git -C "$QX_ROOT" diff --stat HEAD -- >&2
+    exit 1
+fi
+
+out="$release/qx-$version"
+tree="$release/tree/qx"
+rm -rf "$out" "$logs" "$release/tree"
 mkdir -p "$out" "$logs"
+
+untracked=$(qx_untracked_files)
+if [ -n "$untracked" ]; then
+    echo "Left out of the release, as git does not track them:"
+    while IFS= read -r file; do echo "  $file"; done <<<"$untracked"
+fi
+qx_work_tree_copy "$QX_ROOT" "$tree"
+seed_caches "$tree"
 
 # Takes an artefact a platform script has made into the release; one the
 # script did not make ends the release as a failure.
 take() {  # FILE
-    [ -f "$1" ] || { echo "release: ${1#"$QX_ROOT/"} was not made" >&2; exit 1; }
+    [ -f "$1" ] || { echo "release: ${1#"$tree/"} was not made" >&2; exit 1; }
     cp "$1" "$out/"
 }
 
 echo "== Debian packages and source tarball (log: build/release/logs/package.log)"
-qx_step "$logs/package.log" "$QX_ROOT/scripts/package.sh"
-package="$QX_ROOT/build/package"
-cp "$package/qx_$version.orig.tar.gz" "$out/qx-$version.tar.gz"
-cp "$package"/*.dsc "$package"/*.orig.tar.* "$package"/*.debian.tar.* "$package"/*.deb "$out/"
+qx_step "$logs/package.log" "$tree/scripts/package.sh"
+package="$tree/build/package"
+take "$package/qx_$version.orig.tar.gz"
+cp "$out/qx_$version.orig.tar.gz" "$out/qx-$version.tar.gz"
+take "$package/qx_$deb_version.dsc"
+take "$package/qx_$deb_version.debian.tar.xz"
+take "$package/qx_${deb_version}_$arch.deb"
+take "$package/qx-dbgsym_${deb_version}_$arch.deb"
+take "$package/$buildinfo"
 
-windows_dist="$QX_ROOT/build/windows/dist"
 echo "== Windows (log: build/release/logs/windows.log)"
-rm -rf "$windows_dist"
-qx_step "$logs/windows.log" "$QX_ROOT/scripts/windows.sh" --build
-take "$windows_dist/Qx-$version-win64.zip"
-take "$windows_dist/Qx-$version-setup.exe"
+qx_step "$logs/windows.log" "$tree/scripts/windows.sh" --build
+take "$tree/build/windows/dist/Qx-$version-win64.zip"
+take "$tree/build/windows/dist/Qx-$version-setup.exe"
 
-web_zip="$QX_ROOT/build/web/qx-$version-web.zip"
 echo "== web (log: build/release/logs/web.log)"
-rm -f "$web_zip"
-qx_step "$logs/web.log" "$QX_ROOT/scripts/web.sh" --zip
-take "$web_zip"
+qx_step "$logs/web.log" "$tree/scripts/web.sh" --zip
+take "$tree/build/web/qx-$version-web.zip"
 
-sums=$(cd "$out" && find . -maxdepth 1 -type f -printf '%P\n' | sort | xargs sha256sum)
+# The caches as the release's tree left them, for the next run.
+for cache in "${caches[@]}"; do
+    [ -d "$tree/build/$cache" ] || continue
+    rm -rf "${QX_ROOT:?}/build/$cache"
+    mkdir -p "$(dirname "$QX_ROOT/build/$cache")"
+    cp -R "$tree/build/$cache" "$QX_ROOT/build/$cache"
+done
+
+sums=$(cd "$out" && find . -maxdepth 1 -type f ! -name '*.buildinfo' -printf '%P\n' | sort | xargs sha256sum)
 echo "$sums" >"$out/SHA256SUMS"
 
 echo "build/release/qx-$version/:"
 (cd "$out" && find . -maxdepth 1 -type f -printf '%s %P\n' | sort -k 2) |
     while read -r size name; do
-        printf '  %10s bytes  %6s  %s\n' "$size" "$(numfmt --to=iec "$size")" "$name"
+        note=
+        [ "$name" != "$buildinfo" ] || note="  (the build's record, not in SHA256SUMS)"
+        printf '  %10s bytes  %6s  %s%s\n' "$size" "$(numfmt --to=iec "$size")" "$name" "$note"
     done
 
+if [ "$mode" = --publish ]; then
+    rm -rf "$record"
+    mkdir -p "$record"
+    cp "$out/SHA256SUMS" "$out/$buildinfo" "$record/"
+    git -C "$QX_ROOT" rev-parse HEAD >"$record/commit"
+    echo "Kept release $version of $(cat "$record/commit") in docs/releases/$version/; commit it."
+    exit 0
+fi
 [ "$mode" = --check ] || exit 0
 
 failed=0
@@ -88,8 +212,7 @@ qx_work_tree_copy "$QX_ROOT" "$copy"
 # The toolkit for Windows, built from the distribution's source package, is
 # a build input like the system's libraries, and comes from the first run:
 # dpkg-source cannot unpack a source package with the clock moved ahead.
-mkdir -p "$copy/build/windows"
-cp -a "$QX_ROOT/build/windows/freeglut" "$copy/build/windows/"
+seed_caches "$copy"
 second="$copy/build/release/qx-$version"
 # A year and more later, files writable by the group, the plain C locale and
 # the time zone fourteen hours ahead of UTC; started from another directory.
@@ -103,7 +226,9 @@ fi
 for file in "$out"/*; do
     name=$(basename "$file")
     [ -f "$second/$name" ] || continue
-    if cmp -s "$file" "$second/$name"; then
+    if [ "$name" = "$buildinfo" ]; then
+        echo "  the build's record, its date and machine its own: $name"
+    elif cmp -s "$file" "$second/$name"; then
         echo "  same bytes: $name"
     else
         echo "  differs: $name (diffoscope: build/release/logs/diffoscope-$name.txt)"
@@ -122,7 +247,7 @@ mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 'Id
 [ -n "$mirror" ] || { echo "no package source for $codename main to build a fresh system from" >&2; exit 1; }
 
 echo "== piuparts: install and purge in a fresh $codename (log: build/release/logs/piuparts.log)"
-deb="$out/qx_$(dpkg-parsechangelog -l "$QX_ROOT/debian/changelog" -S Version)_$(dpkg --print-architecture).deb"
+deb="$out/qx_${deb_version}_$arch.deb"
 mkdir -p "$check/piuparts"
 if ! qx_step "$logs/piuparts.log" piuparts --distribution "$codename" --mirror "$mirror main" --no-upgrade-test \
     --tmpdir "$check/piuparts" --save "$check/base.tgz" "$deb"; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the tests need, checks the scripts (shellcheck, and the
-# package step against a stand-in package manager), builds
+# Installs what the tests need, checks the scripts (shellcheck, the package
+# step against a stand-in package manager and the release script against
+# stand-in platform scripts), builds
 # the game and its tests twice (a plain build with the benchmarks, which run
 # once briefly as a smoke test, and one with AddressSanitizer and
 # UndefinedBehaviorSanitizer), and runs every test in both; then makes the
@@ -22,6 +23,7 @@ jobs=$(nproc)
 echo "== scripts"
 (cd "$QX_ROOT" && shellcheck -x scripts/*.sh .ci/run tests/*/*.sh debian/tests/smoke)
 "$QX_ROOT/tests/scripts/package_install_test.sh"
+"$QX_ROOT/tests/scripts/release_test.sh"
 
 echo "== plain build"
 qx_build "$QX_ROOT/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WARNINGS_AS_ERRORS=ON -DQX_BENCHMARKS=ON

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The web version: installs what it needs, builds the game with emscripten
-# into build/web/ (qx.html, qx.js and qx.wasm, with the manifest, its icons
-# and the service worker), then
+# into build/web/ (qx.html with its style and loader, qx.js and qx.wasm, with
+# the manifest, its icons and screenshots and the service worker: the files
+# cmake/web_files.cmake names), then
 #   scripts/web.sh            stops there;
 #   scripts/web.sh --serve    serves build/web/ on 127.0.0.1 and prints the address;
 #   scripts/web.sh --test     makes the portal's zip and runs the page's tests
@@ -28,6 +29,7 @@ case $mode in
 esac
 
 qx_require_packages cmake ninja-build zip "${QX_WEB_PACKAGES[@]}"
+qx_reproducible_environment
 # npm comes with the machine's Node.js where that is not Debian's own.
 command -v npm >/dev/null 2>&1 || qx_require_packages npm
 # emscripten's optimiser runs on Node.js with Debian's node-acorn, which a
@@ -36,18 +38,19 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 # emscripten itself runs on Debian's python3 too.
 export EMSDK_PYTHON=/usr/bin/python3
 
-# The JavaScript optimiser from the npm registry, at the version pinned in
-# scripts/web-tools/, installed under build/ only (the distribution's is too
-# old for this emscripten).
+# The JavaScript optimiser and the tests' accessibility checker from the npm
+# registry, at the versions pinned in scripts/web-tools/, installed under
+# build/ only and without running any package's install scripts (the
+# distribution's optimiser is too old for this emscripten).
 tools="$QX_ROOT/build/web-tools"
 closure="$tools/node_modules/.bin/google-closure-compiler"
 if ! cmp -s "$QX_ROOT/scripts/web-tools/package-lock.json" "$tools/package-lock.json" || [ ! -x "$closure" ]; then
     mkdir -p "$tools"
     cp "$QX_ROOT/scripts/web-tools/package.json" "$QX_ROOT/scripts/web-tools/package-lock.json" "$tools/"
-    echo "Installing the JavaScript optimiser with npm into build/web-tools (log: build/npm.log)" >&2
-    if ! (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error) >"$QX_ROOT/build/npm.log" 2>&1; then
+    echo "Installing the web build's tools with npm into build/web-tools (log: build/npm.log)" >&2
+    if ! (cd "$tools" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) >"$QX_ROOT/build/npm.log" 2>&1; then
         tail -n 30 "$QX_ROOT/build/npm.log" >&2
-        echo "Installing the JavaScript optimiser failed; the whole log is in build/npm.log" >&2
+        echo "Installing the web build's tools failed; the whole log is in build/npm.log" >&2
         exit 1
     fi
 fi
@@ -60,21 +63,26 @@ cmake --build "$build"
 echo "built $page/qx.html"
 
 # The portal's zip: index.html at its root beside the files it loads, all
-# by relative paths; the same bytes from the same sources.
+# by relative paths, with the manifest and the worker written for that name;
+# the same bytes from the same sources.
 make_zip() {
-    local zip="$page/qx-$QX_VERSION-web.zip" staging
+    local zip="$page/qx-$QX_VERSION-web.zip" staging names=() name
     staging=$(mktemp -d)
-    cp "$page/qx.html" "$staging/index.html"
-    cp "$page/qx.js" "$page/qx.wasm" "$page/qx-192.png" "$page/qx-512.png" "$page/THIRD-PARTY-NOTICES.txt" "$staging/"
-    sed 's/"start_url": "qx.html"/"start_url": "index.html"/' "$page/qx.webmanifest" >"$staging/qx.webmanifest"
-    cmake -DPAGE_DIR="$staging" -DPAGE=index.html -DTEMPLATE="$QX_ROOT/share/web/qx-sw.js" \
-        -P "$QX_ROOT/cmake/web_offline.cmake"
-    local epoch=${SOURCE_DATE_EPOCH:-$(git -C "$QX_ROOT" log -1 --format=%ct 2>/dev/null || echo 0)}
+    while IFS= read -r name; do
+        case $name in
+        qx.html) cp "$page/qx.html" "$staging/index.html" && names+=(index.html) ;;
+        qx.webmanifest | qx-sw.js) names+=("$name") ;;
+        *) cp "$page/$name" "$staging/" && names+=("$name") ;;
+        esac
+    done < <(cmake -DPRINT=ON -P "$QX_ROOT/cmake/web_files.cmake")
+    # The notices of the code inside qx.js and qx.wasm go with every copy.
+    cp "$page/THIRD-PARTY-NOTICES.txt" "$staging/" && names+=(THIRD-PARTY-NOTICES.txt)
+    cmake -DPAGE_DIR="$staging" -DPAGE=index.html -P "$QX_ROOT/cmake/web_offline.cmake"
+    local epoch=$SOURCE_DATE_EPOCH
     chmod 0644 "$staging"/*
     touch -d "@$epoch" "$staging"/*
     rm -f "$zip"
-    (cd "$staging" && TZ=UTC zip -q -X -D "$zip" index.html qx.js qx.wasm qx-sw.js qx.webmanifest qx-192.png qx-512.png \
-        THIRD-PARTY-NOTICES.txt)
+    (cd "$staging" && TZ=UTC zip -q -X -D "$zip" "${names[@]}")
     rm -rf "$staging"
     echo "built $zip ($(stat -c %s "$zip") bytes)"
 }

@@ -18,6 +18,7 @@ case ${1:-} in
 esac
 
 qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}" "${QX_WINDOWS_PACKAGES[@]}"
+qx_reproducible_environment
 build="$QX_ROOT/build/windows"
 toolkit="$build/freeglut"
 dist="$build/dist"
@@ -74,11 +75,19 @@ write_source_entries() {
     } >"$apt_dir/sources.list.d/deb-src.sources"
 }
 
-# The toolkit is hardened as qx.exe is (cmake/windows.cmake); a toolkit
-# built with other flags is built again.
+# The toolkit is kept with a note of what made it: freeglut's version (the
+# one the Linux build links), the toolchain file, the cross compilers and the
+# hardening flags it is built with, as qx.exe is (cmake/windows.cmake). Any of
+# them changed, it is built again.
 toolkit_flags="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
-if [ ! -f "$toolkit/lib/libglut.a" ] || [ "$(cat "$toolkit/build-flags" 2>/dev/null)" != "$toolkit_flags" ]; then
+freeglut_version=$(dpkg-query -W -f='${source:Version}' libglut-dev)
+toolkit_key=$(printf 'freeglut %s\ntoolchain %s\nflags %s\n' "$freeglut_version" \
+        "$(sha256sum <"$QX_ROOT/cmake/mingw-w64-x86_64.cmake" | cut -d' ' -f1)" "$toolkit_flags"
+    dpkg-query -W -f='compiler ${Package} ${Version}\n' gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
+        binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev)
+if [ ! -f "$toolkit/lib/libglut.a" ] || [ "$(cat "$toolkit/made-by" 2>/dev/null)" != "$toolkit_key" ]; then
     echo "== the toolkit for Windows, from freeglut's source package"
+    rm -rf "$toolkit"
     # The machine's package sources, as they are before.
     machine_sources() {
         local file
@@ -92,7 +101,7 @@ if [ ! -f "$toolkit/lib/libglut.a" ] || [ "$(cat "$toolkit/build-flags" 2>/dev/n
         { tail -n 20 "$build/apt-update.log" >&2; exit 1; }
     rm -rf "$build/freeglut-source" "$build/freeglut-build"
     mkdir -p "$build/freeglut-source"
-    (cd "$build/freeglut-source" && apt-get "${private_apt[@]}" source -q freeglut >"$build/freeglut-source.log" 2>&1) ||
+    (cd "$build/freeglut-source" && apt-get "${private_apt[@]}" source -q "freeglut=$freeglut_version" >"$build/freeglut-source.log" 2>&1) ||
         { tail -n 20 "$build/freeglut-source.log" >&2; exit 1; }
     if [ "$(machine_sources)" != "$sources_before" ]; then
         echo "Fetching the toolkit's source changed the machine's package sources" >&2
@@ -109,7 +118,7 @@ if [ ! -f "$toolkit/lib/libglut.a" ] || [ "$(cat "$toolkit/build-flags" 2>/dev/n
     cmake --install "$build/freeglut-build" >/dev/null
     # Its licence, whose notice goes with qx.exe.
     cp "$source_dir/COPYING" "$toolkit/COPYING"
-    echo "$toolkit_flags" >"$toolkit/build-flags"
+    echo "$toolkit_key" >"$toolkit/made-by"
 fi
 
 echo "== qx.exe"
@@ -119,9 +128,9 @@ qx_build "$build/game" -DCMAKE_TOOLCHAIN_FILE="$QX_ROOT/cmake/mingw-w64-x86_64.c
 echo "built $build/game/qx.exe"
 
 echo "== the portable zip and the installer"
-# Every file dated from the last commit, so that the same sources give the
-# same bytes.
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$QX_ROOT" log -1 --format=%ct 2>/dev/null || stat -c %Y "$QX_ROOT/cmake/project.env")}
+# Every file dated SOURCE_DATE_EPOCH, the release's date, so that the same
+# sources give the same bytes.
+epoch=$SOURCE_DATE_EPOCH
 folder="Qx-$QX_VERSION"
 stage="$build/stage"
 rm -rf "$stage" "$dist"

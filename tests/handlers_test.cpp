@@ -17,6 +17,8 @@
 #include <functional>
 
 #include "game_window.h"
+#include "platform/input.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -52,9 +54,7 @@ protected:
         window_ = glXGetCurrentDrawable();
         glutDisplayFunc(countDisplay);
         glutIdleFunc(nullptr);
-        glutMouseFunc(countMouse);
-        glutKeyboardFunc(countKey);
-        glutSpecialFunc(countSpecialKey);
+        listenForInput({countKey, countSpecialKey, countMouse});
         XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
         XTestFakeMotionEvent(display_, DefaultScreen(display_), 300, 300, CurrentTime);
 
@@ -107,14 +107,45 @@ TEST_F(Handlers, EveryKeyHandledOrNotAsksForExactlyOneRedisplay) {
     }
 }
 
-TEST_F(Handlers, AMouseClickAsksForNoRedisplay) {
-    for (const unsigned button : {1u, 2u, 3u}) {
-        XTestFakeButtonEvent(display_, button, True, CurrentTime);
-        XTestFakeButtonEvent(display_, button, False, CurrentTime);
+bool sameVertex(const Vertex& a, const Vertex& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+TEST_F(Handlers, AMouseClickAsksForNoRedisplayAndLeavesTheBallAlone) {
+    // Away from the start, so that a ball put back there shows: resting,
+    // where a launch shows, and in flight, where a stop or a turn shows.
+    struct Case {
+        const char* name;
+        Vertex body, velocity, acceleration;
+    };
+    const Case cases[] = {
+        {"resting", {0.3f, 1.0f, 0.6f, 1, 1, 1, 1}, {}, {}},
+        {"in flight",
+         {-0.2f, 20.0f, 1.1f, 1, 1, 1, 1},
+         {0.0f, 0.2f, 0.0f, 0, 0, 0, 0},
+         {0.0f, 0.001f, 0.0f, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setInitialState();
+        ball.body = c.body;
+        ball.velocity = c.velocity;
+        ball.acceleration = c.acceleration;
+        const Ball before = ball;
+        buttonsSeen = 0;
+        for (const unsigned button : {1u, 2u, 3u}) {
+            XTestFakeButtonEvent(display_, button, True, CurrentTime);
+            XTestFakeButtonEvent(display_, button, False, CurrentTime);
+        }
+        ASSERT_TRUE(pumpUntil([] { return buttonsSeen == 6; })) << "the clicks never reached the game";
+        pump();
+        EXPECT_EQ(displays, 0);
+        EXPECT_TRUE(sameVertex(ball.body, before.body)) << "the ball moved";
+        EXPECT_TRUE(sameVertex(ball.velocity, before.velocity)) << "the ball's speed changed";
+        EXPECT_TRUE(sameVertex(ball.acceleration, before.acceleration)) << "the ball was launched or stopped";
+        EXPECT_EQ(ball.scale, before.scale);
+        EXPECT_EQ(ball.inFlight, before.inFlight);
     }
-    ASSERT_TRUE(pumpUntil([] { return buttonsSeen == 6; })) << "the clicks never reached the game";
-    pump();
-    EXPECT_EQ(displays, 0);
 }
 
 }  // namespace

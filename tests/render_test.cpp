@@ -21,8 +21,8 @@ using testing_support::isBackgroundGrey;
 using testing_support::isBoardGreen;
 using testing_support::isWhite;
 using testing_support::Rgb;
-
-constexpr int kSize = 600;
+using testing_support::WindowPoint;
+using testing_support::WindowRect;
 
 struct SphereOutline {
     double width, height;  // in pixels
@@ -76,10 +76,11 @@ TEST_F(RenderTest, TheStartFrame) {
     // The board: small, centred, its upper half above the floor's far edge.
     const Box board = boundsOf(frame, isBoardGreen);
     ASSERT_FALSE(board.empty());
-    EXPECT_NEAR(board.width(), 21, 2);
-    EXPECT_NEAR(board.centreX(), kSize / 2.0, 1.5);
-    EXPECT_NEAR(board.top, 68, 2);
-    EXPECT_NEAR(board.bottom, 80, 2);
+    const WindowRect expected = testing_support::boardSeenAt(0.0, 0.0);
+    EXPECT_NEAR(board.width(), expected.width(), 2);
+    EXPECT_NEAR(board.centreX(), expected.centreX(), 1.5);
+    EXPECT_NEAR(board.top, expected.top, 2);
+    EXPECT_NEAR(board.bottom, expected.bottom, 2);
 
     // The floor: teal at its far end, black towards the viewer.
     const Rgb far = frame.at(300, 90);
@@ -92,8 +93,9 @@ TEST_F(RenderTest, TheStartFrame) {
     // The ball: a white disc below the window's centre.
     const Box disc = boundsOf(frame, isWhite);
     ASSERT_FALSE(disc.empty());
-    EXPECT_NEAR(disc.centreX(), kSize / 2.0, 1.5);
-    EXPECT_NEAR(disc.centreY(), kSize / 2.0 + 64, 2);
+    const WindowPoint centre = testing_support::startingBallSeen();
+    EXPECT_NEAR(disc.centreX(), centre.x, 1.5);
+    EXPECT_NEAR(disc.centreY(), centre.y, 2);
     EXPECT_NEAR(disc.width(), disc.height(), 2);
     EXPECT_GT(disc.count, 0.9 * 3.14159 * disc.width() * disc.width() / 4);
 }
@@ -148,9 +150,10 @@ TEST_F(RenderTest, AfterAHitTheBoardIsWhiteAndTheBallGone) {
 
     const Box white = boundsOf(frame, isWhite);
     ASSERT_FALSE(white.empty());
-    EXPECT_NEAR(white.width(), 21, 2);
-    EXPECT_NEAR(white.top, 68, 2);
-    EXPECT_NEAR(white.bottom, 80, 2);
+    const WindowRect expected = testing_support::boardSeenAt(target.origin.x, target.origin.z);
+    EXPECT_NEAR(white.width(), expected.width(), 2);
+    EXPECT_NEAR(white.top, expected.top, 2);
+    EXPECT_NEAR(white.bottom, expected.bottom, 2);
     EXPECT_TRUE(boundsOf(frame, isBoardGreen).empty());
     EXPECT_TRUE(testing_support::showsHit(frame));
 }
@@ -164,7 +167,8 @@ TEST_F(RenderTest, AWhiteBoardStandingLowIsAllButHiddenByTheFloor) {
     target.origin.z = -0.99f;
     const Frame frame = tick();
 
-    EXPECT_LT(boundsOf(frame, isWhite).count, 2 * 21);
+    // Two rows of the board's width at most.
+    EXPECT_LT(boundsOf(frame, isWhite).count, 2 * testing_support::boardSeenAt(0.0, -0.99).width());
     EXPECT_TRUE(testing_support::showsAfterAHit(frame));
 }
 

@@ -2,17 +2,8 @@
 // and then ask for a redisplay.
 #pragma once
 
+#include "platform/key_codes.h"  // the keys by their codes
 #include "scene/scene.h"
-
-// Keyboard keys, as the toolkit reports them.
-inline constexpr unsigned char kEscapeKey = 27;
-inline constexpr unsigned char kSpaceKey = 32;
-
-// Special keys, with the toolkit's codes for the arrows.
-inline constexpr int kLeftKey = 100;
-inline constexpr int kUpKey = 101;
-inline constexpr int kRightKey = 102;
-inline constexpr int kDownKey = 103;
 
 // True for the key that ends the program.
 bool isQuitKey(unsigned char key);

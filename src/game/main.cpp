@@ -1,11 +1,15 @@
 #include "controls/handlers.h"
 #include "game/command_line.h"
 #include "game/game.h"
+#include "platform/arguments.h"
 #include "platform/display_check.h"
+#include "platform/input.h"
 #include "platform/main_loop.h"
+#include "platform/page.h"
 #include "platform/report.h"
 #include "platform/standard_streams.h"
 #include "platform/toolkit.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -15,26 +19,33 @@ constexpr int kBadCommandLine = 2;
 // Exit code for a display that cannot be opened, the toolkit's own.
 constexpr int kNoDisplay = 1;
 
+// Opens the window with `argv` going to the toolkit, and plays for good.
+int play(int argc, char** argv) {
+    initScene(argc, argv);
+    letPageReadTicks(frameCount);
+    glutDisplayFunc(onTick);
+    tickWhenIdle(onTick);
+    listenForInput({onKey, onSpecialKey, onMouse});
+    runEventLoop();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     openClosedStandardStreams();
-    CommandLine line(argc, argv);
-    if (const auto& why = line.refusal()) {
-        reportToUser(*why);
-        return kBadCommandLine;
+    if constexpr (kArgumentsFromUser) {
+        CommandLine line(argc, argv);
+        if (const auto& why = line.refusal()) {
+            reportToUser(*why);
+            return kBadCommandLine;
+        }
+        if (const auto display = unopenableDisplay(line.display())) {
+            reportToUser(displayRefusal(*display));
+            return kNoDisplay;
+        }
+        return play(line.argc(), line.argv());
+    } else {
+        return play(argc, argv);
     }
-    if (const auto display = unopenableDisplay(line.display())) {
-        reportToUser(displayRefusal(*display));
-        return kNoDisplay;
-    }
-
-    initScene(line.argc(), line.argv());
-    glutDisplayFunc(onTick);
-    tickWhenIdle(onTick);
-    glutMouseFunc(onMouse);
-    glutKeyboardFunc(onKey);
-    glutSpecialFunc(onSpecialKey);
-    runEventLoop();
-    return 0;
 }

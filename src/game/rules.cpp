@@ -8,9 +8,8 @@ namespace {
 constexpr float kFloorLimit = 0.5f;
 constexpr float kRestHeight = 0.6f;
 
-// The board's line along the floor, and its half size: a ball within one
-// unit of the board's centre both sideways and in height is a hit.
-constexpr float kBoardLine = 50.0f;
+// The board's half size: a ball past the board's line within one unit of
+// the board's centre both sideways and in height is a hit.
 constexpr double kBoardHalfSize = 1.0;
 
 constexpr std::uint32_t kJumpInterval = 100;

@@ -3,13 +3,13 @@
 // header and no other of the toolkit's.
 #pragma once
 
-#if defined(__EMSCRIPTEN__)
+#if defined(QX_PLATFORM_WEB)
 // The web toolkit comes with the compiler; it has no freeglut extensions.
 #include <GL/glut.h>
 #else
 // freeglut, with its extensions (leaving the main loop among them).
 #include <GL/freeglut.h>
-#if defined(_WIN32) && defined(GLUT_DISABLE_ATEXIT_HACK)
+#if defined(QX_PLATFORM_WINDOWS) && defined(GLUT_DISABLE_ATEXIT_HACK)
 // On Windows the toolkit's header routes glutInit and glutCreateWindow to
 // entry points that also receive the C library's exit, so that the toolkit
 // ends the process through the program's own run-time library. That routing

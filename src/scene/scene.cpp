@@ -5,7 +5,7 @@ namespace {
 constexpr Vertex kBallStart{0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f};  // white
 constexpr float kBallRadius = 0.5f;
 
-constexpr Vertex kBoardCentre{0.0f, 50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+constexpr Vertex kBoardCentre{0.0f, kBoardLine, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 // A 2 x 2 square standing upright in its plane, in shades of green, listed
 // top left, bottom left, bottom right, top right.
 constexpr std::array<Vertex, 4> kBoardCorners{{
@@ -15,13 +15,14 @@ constexpr std::array<Vertex, 4> kBoardCorners{{
     {1.0f, 0.0f, 1.0f, 0.5f, 1.0f, 0.0f, 0.0f},
 }};
 
-// A 10 x 55 rectangle in the plane z = 0, black along its near edge and dark
-// teal along its far edge.
+// A 10 x 55 rectangle in the plane z = 0, from 5 units behind the origin to
+// the board's line, black along its near edge and dark teal along its far
+// edge.
 constexpr Quad kFloor{{
-    {-5.0f, 50.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f},
+    {-5.0f, kBoardLine, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f},
     {-5.0f, -5.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
     {5.0f, -5.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
-    {5.0f, 50.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f},
+    {5.0f, kBoardLine, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f},
 }};
 
 constexpr Point kEye{0.0f, -2.0f, 4.0f};

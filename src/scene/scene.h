@@ -42,6 +42,10 @@ struct Target {
 
 using Quad = std::array<Vertex, 4>;
 
+// The board's line along the floor (y): the board stands on it, the floor
+// ends at it, and a ball past it has hit or missed the board.
+inline constexpr float kBoardLine = 50.0f;
+
 extern Ball ball;
 extern Target target;
 extern Quad floorQuad;

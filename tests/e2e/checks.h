@@ -38,9 +38,11 @@ inline void expectTheStartScene(GameProcess& game) {
     }
     const SceneView view = viewOf(*frame);
     EXPECT_TRUE(view.greenSeen);
-    EXPECT_NEAR(view.board.width(), 21, 3);
-    // Wherever it stands, the floor's far edge cuts it near the top.
-    EXPECT_NEAR(view.board.bottom, 80, 3);
+    // Wherever it stands, it is as wide as at the start, and the floor's far
+    // edge cuts it there.
+    const WindowRect atTheStart = boardSeenAt(0.0, 0.0);
+    EXPECT_NEAR(view.board.width(), atTheStart.width(), 3);
+    EXPECT_NEAR(view.board.bottom, atTheStart.bottom, 3);
 }
 
 }  // namespace testing_support

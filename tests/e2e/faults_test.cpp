@@ -15,8 +15,9 @@ namespace {
 
 using namespace testing_support;
 
-// How often each command line is tried: the toolkit's faults with a bad
-// `-geometry` were not the same from run to run.
+// How often each `-geometry` the toolkit serves is tried: a window built
+// from a value the toolkit misreads takes its size from memory it never set,
+// which may hold the expected size on one run and not on the next.
 constexpr int kRepeats = 3;
 
 bool quitWithEscape(GameProcess& game) {
@@ -111,20 +112,6 @@ TEST(Faults, BadToolkitOptionsNeitherHangNorCrash) {
     }
 }
 
-TEST(Faults, AnOptionLeftWithoutItsValueIsRefusedWithCodeTwo) {
-    // Last on the line, so the toolkit would find nothing after it.
-    const std::vector<std::string> lines[] = {
-        {"-geometry"}, {"-display"}, {"-sync", "-display"}, {"-geometry", "+5+5", "-geometry"}};
-    for (const auto& args : lines) {
-        SCOPED_TRACE(args.size());
-        GameProcess game(args);
-        EXPECT_TRUE(endsWithCode(game, 2));
-        const std::string& message = game.stderrText();
-        EXPECT_EQ(message.rfind("qx: " + args.back() + " needs a value", 0), 0u) << message;
-        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    }
-}
-
 TEST(Geometry, APositionAloneOpensTheGamesOwnSizeThere) {
     for (int run = 0; run < kRepeats; ++run) {
         GameProcess game({"-geometry", "+100+100"});
@@ -144,18 +131,45 @@ TEST(Geometry, AFullValueIsHonoured) {
     }
 }
 
-TEST(Geometry, ValuesTheToolkitCannotServeAreRefused) {
-    // X coordinates are 16-bit: the last three would wrap to another place.
-    for (const char* value : {"garbage", "0x0", "-1x-1", "99999x99999", "300x", "x300", "", "600x600+40000+0",
-                              "+65536+0", "+0+99999999999999999999"}) {
-        for (int run = 0; run < kRepeats; ++run) {
-            SCOPED_TRACE(std::string("-geometry \"") + value + "\"");
-            GameProcess game({"-geometry", value});
-            EXPECT_TRUE(endsWithCode(game, 2));
-            const std::string& message = game.stderrText();
-            EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-            EXPECT_NE(message.find(std::string("\"") + value + "\""), std::string::npos) << message;
+TEST(Geometry, LinesTheToolkitCannotServeAreRefusedWithCodeTwo) {
+    struct Refusal {
+        std::vector<std::string> args;
+        std::string says;  // how the one line of the message begins
+    };
+    const auto geometry = [](const std::string& value) {
+        return Refusal{{"-geometry", value}, "qx: cannot open a window of geometry \"" + value + "\""};
+    };
+    const Refusal refusals[] = {
+        // An option last on the line, where the toolkit would find nothing
+        // after it.
+        {{"-geometry"}, "qx: -geometry needs a value"},
+        {{"-display"}, "qx: -display needs a value"},
+        {{"-sync", "-display"}, "qx: -display needs a value"},
+        {{"-geometry", "+5+5", "-geometry"}, "qx: -geometry needs a value"},
+        // Values that are no geometry, or whose size the toolkit cannot make.
+        geometry("garbage"),
+        geometry("0x0"),
+        geometry("-1x-1"),
+        geometry("99999x99999"),
+        geometry("300x"),
+        geometry("x300"),
+        geometry(""),
+        // X coordinates are 16-bit: these would wrap to another place.
+        geometry("600x600+40000+0"),
+        geometry("+65536+0"),
+        geometry("+0+99999999999999999999"),
+    };
+    for (const Refusal& refusal : refusals) {
+        std::string line;
+        for (const std::string& arg : refusal.args) {
+            line += " \"" + arg + "\"";
         }
+        SCOPED_TRACE("qx" + line);
+        GameProcess game(refusal.args);
+        EXPECT_TRUE(endsWithCode(game, 2));
+        const std::string& message = game.stderrText();
+        EXPECT_EQ(message.rfind(refusal.says, 0), 0u) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     }
 }
 

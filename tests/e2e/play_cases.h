@@ -38,6 +38,23 @@ inline ::testing::AssertionResult ballSeenAt(GameProcess& game, double x, double
                                          << view.ball.centreX() << ", " << view.ball.centreY() << ")";
 }
 
+// Waits until the board has been seen in `jumps` new places, one after the
+// other: the last of them at least (jumps - 1) * 100 ticks after the first.
+inline bool boardSeenJumping(GameProcess& game, int jumps) {
+    Box last = viewOf(game.capture()).board;
+    for (int jump = 0; jump < jumps; ++jump) {
+        const auto frame = game.waitForFrame([&](const Frame& f) {
+            const Box board = viewOf(f).board;
+            return board.empty() != last.empty() || board.left != last.left || board.top != last.top;
+        });
+        if (!frame) {
+            return false;
+        }
+        last = viewOf(*frame).board;
+    }
+    return true;
+}
+
 // One case of the table: what it is called and what it plays. `patience`
 // bounds the wait for the game's end, slower where a system starts and
 // stops programs slowly.
@@ -81,7 +98,11 @@ inline const PlayCase kPlayCases[] = {
              game.click(button);
          }
          game.press(XK_Right);
-         EXPECT_TRUE(ballSeenAt(game, 0.1, kStartY, kRestHeight));
+         ASSERT_TRUE(ballSeenAt(game, 0.1, kStartY, kRestHeight));
+         // A launched ball is still near the start for some ticks; two jumps
+         // of the board take at least 100, which would carry it 5 units away.
+         ASSERT_TRUE(boardSeenJumping(game, 2)) << "the board stopped jumping";
+         EXPECT_TRUE(showsBallAt(game.capture(), 0.1, kStartY, kRestHeight)) << "the ball moved after the clicks";
      }},
     {"ABallLaunchedOverTheBoardComesBack",
      [](GameProcess& game, std::chrono::milliseconds) {

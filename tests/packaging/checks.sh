@@ -21,6 +21,106 @@ png_size() {
     od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d\n", $1*16777216 + $2*65536 + $3*256 + $4, $5*16777216 + $6*65536 + $7*256 + $8 }'
 }
 
+# The installed packages that a dependency field brings (Depends' syntax,
+# read on standard input: clauses separated by commas, alternatives by bars),
+# one a line: each package it names and, again and again, what those depend
+# on; of alternatives the first installed, of a virtual package its first
+# installed provider. Versions, architectures and build profiles are left
+# aside: the packages here are the ones the field was satisfied with.
+dependency_closure() {
+    local wanted
+    wanted=$(cat)
+    dpkg-query -W -f='${db:Status-Abbrev}\t${Package}\t${Provides}\t${Pre-Depends}, ${Depends}\n' |
+        awk -F'\t' -v wanted="$wanted" '
+            function bare(name) {
+                gsub(/\([^)]*\)|\[[^]]*\]|<[^>]*>/, "", name)
+                gsub(/[ \t\n]/, "", name)
+                sub(/:.*/, "", name)
+                return name
+            }
+            function resolve(name,  first) {
+                if (name in installed) return name
+                if (name in providers) { split(providers[name], first, " "); return first[1] }
+                return ""
+            }
+            function take(field,  clauses, alternatives, c, a, found) {
+                split(field, clauses, ",")
+                for (c in clauses) {
+                    split(clauses[c], alternatives, "|")
+                    for (a = 1; a in alternatives; a++) {
+                        found = resolve(bare(alternatives[a]))
+                        if (found != "") {
+                            if (!(found in seen)) { seen[found] = 1; queue[++last] = found }
+                            break
+                        }
+                    }
+                }
+            }
+            $1 ~ /^ii/ {
+                installed[$2] = 1
+                depends[$2] = $4
+                n = split($3, provided, ",")
+                for (i = 1; i <= n; i++) {
+                    name = bare(provided[i])
+                    if (name != "") providers[name] = providers[name] " " $2
+                }
+            }
+            END {
+                last = 0
+                take(wanted)
+                for (next_one = 1; next_one <= last; next_one++) take(depends[queue[next_one]])
+                for (package in seen) print package
+            }' | sort
+}
+
+# The packages every Debian system holds, the smallest one that a package
+# is built or tested in among them: those marked Essential and those of
+# priority required. As a dependency field.
+base_packages() {
+    dpkg-query -W -f='${db:Status-Abbrev} ${Essential} ${Priority} ${Package}\n' |
+        awk '$1 ~ /^ii/ && ($2 == "yes" || $3 == "required") { printf "%s, ", $4 }'
+}
+
+# The field FIELD of the first stanza of a control file that has it, on one
+# line: control_field FILE FIELD.
+control_field() {
+    awk -v field="$2" '
+        tolower($0) ~ "^" tolower(field) ":" { on = 1; sub(/^[^:]*:/, ""); printf "%s ", $0; next }
+        on && /^[ \t]/ { printf "%s ", $0; next }
+        on { exit }
+        { on = 0 }' "$1"
+}
+
+# The packages that hold the files named on standard input, one a line;
+# a file no package holds is printed as "none: FILE". A path through a
+# merged-/usr alias (/usr/bin/sh for /bin/sh) is looked up both ways, and one
+# through the alternatives' links (/usr/bin/awk) by where it leads. One
+# query of the package database for all of them.
+packages_of_files() {
+    local -a files
+    local -A owners=()
+    local file candidate line
+    mapfile -t files
+    [ ${#files[@]} -gt 0 ] || return 0
+    while IFS= read -r line; do
+        owners[${line#*: }]=${line%%: *}
+    done < <(for file in "${files[@]}"; do
+            printf '%s\n' "$file" "${file#/usr}"
+            realpath -e "$file" 2>/dev/null || true
+        done | sort -u | xargs -r -d '\n' dpkg-query -S 2>/dev/null | grep -v '^diversion by' || true)
+    for file in "${files[@]}"; do
+        for candidate in "$file" "${file#/usr}" "$(realpath -e "$file" 2>/dev/null)"; do
+            [ -n "$candidate" ] && [ -n "${owners[$candidate]:-}" ] && break
+            candidate=
+        done
+        if [ -n "$candidate" ]; then
+            tr -d ' ' <<<"${owners[$candidate]}" | tr ',' '\n' | sed 's/:.*//'
+        else
+            echo "none: $file"
+        fi
+    done | sort -u
+}
+
 case $check in
 desktop-entry)  # FILE
     desktop-file-validate "$1"
@@ -61,19 +161,27 @@ deb-tree)  # DEB EXPECTED_LIST [EXTRA_FILE...]: the .deb unpacks to the listed f
     odd=$(dpkg-deb --contents "$deb" | awk '$2 != "root/root" || $1 !~ /^(drwxr-xr-x|-rw-r--r--|-rwxr-xr-x)$/')
     [ -z "$odd" ] || { echo "entries with other owners or modes:"; echo "$odd"; exit 1; }
     ;;
-desktop-in-deb)  # DEB SOURCE_DIR: the installed desktop entry's window class is the one
-    # the game gives its window, and the icon it names is installed
-    deb=$1 src=$2
+desktop-in-deb)  # DEB: the installed desktop entry's window class is the one the
+    # packaged game gives its window, and the icon it names is installed
+    deb=$1
     root=$(mktemp -d)
     trap 'rm -rf "$root"' EXIT
     dpkg-deb --extract "$deb" "$root"
     entry=$(ls "$root"/usr/share/applications/*.desktop)
     value() { sed -n "s/^$1=//p" "$entry"; }
-    class=$(grep -rhoE 'kWindowClassName\[\] = "[^"]*"' "$src/src/platform" | sed 's/.*= "\(.*\)"/\1/' | sort -u)
-    if [ -z "$class" ] || [ "$(wc -l <<<"$class")" -ne 1 ]; then
-        echo "the platform code defines kWindowClassName not exactly once: '$class'"
-        exit 1
-    fi
+    # The class of the window the packaged game opens, found by its process
+    # id (_NET_WM_PID) in a headless X server and read from WM_CLASS, whose
+    # second string is the class.
+    # shellcheck disable=SC2016 # the inner shell expands the variables
+    wm_class=$(QX_GAME="$root/usr/games/qx" xvfb-run --auto-servernum --server-args='-screen 0 1024x768x24' sh -eu -c '
+        "$QX_GAME" &
+        game=$!
+        window=$(timeout 60 xdotool search --sync --pid "$game" | head -n 1) || true
+        [ -z "$window" ] || xprop -id "$window" WM_CLASS
+        kill "$game" 2>/dev/null || true
+        wait "$game" 2>/dev/null || true')
+    class=$(sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p' <<<"$wm_class")
+    [ -n "$class" ] || { echo "no window of the packaged game with a class within 60 seconds: '$wm_class'"; exit 1; }
     [ "$(value StartupWMClass)" = "$class" ] ||
         { echo "StartupWMClass is '$(value StartupWMClass)', the window's class is '$class'"; exit 1; }
     icon=$(value Icon)
@@ -83,6 +191,46 @@ desktop-in-deb)  # DEB SOURCE_DIR: the installed desktop entry's window class is
     esac
     [ -n "$found" ] || { echo "the entry names the icon '$icon', which the package does not install"; exit 1; }
     echo "window class $class; icon $icon installed as:" "${found//$'\n'/ }"
+    ;;
+build-depends)  # SOURCE_DIR: every package holding a header the package build
+    # included or a library it linked, its tests' too, comes with the
+    # Build-Depends (or build-essential, or the packages every system
+    # holds), so that
+    # the build needs nothing the machine just happens to hold
+    src=$(cd "$1" && pwd)
+    obj=$(find "$src" -maxdepth 1 -type d -name 'obj-*' | head -n 1)
+    [ -n "$obj" ] || { echo "no package build folder (obj-*) in $src"; exit 1; }
+    # The compiler's lists of the files each object was made from, and the
+    # libraries on each link line.
+    used=$(
+        {
+            find "$obj" -name '*.o.d' -exec cat {} + | tr ' \\:' '\n'
+            find "$obj" -name link.txt -exec cat {} + | tr ' ' '\n' | grep -E '\.(so|a)(\.[0-9]+)*$'
+        } | grep -E '^/' | xargs -r realpath -s -m | grep -v "^$src/" | sort -u)
+    [ -n "$used" ] || { echo "the build's dependency files name no header or library"; exit 1; }
+    needed=$(packages_of_files <<<"$used")
+    allowed=$({ base_packages; echo "build-essential, "; control_field "$src/debian/control" Build-Depends; } |
+        dependency_closure)
+    uncovered=$(comm -23 <(echo "$needed") <(echo "$allowed"))
+    echo "the build used files of: $(echo "$needed" | tr '\n' ' ')"
+    if [ -n "$uncovered" ]; then
+        echo "not brought by the Build-Depends, build-essential or the packages every system holds:"
+        echo "$uncovered"
+        exit 1
+    fi
+    ;;
+source-modes)  # PACKAGE_DIR: the source tarballs' entries owned by root, files 0644
+    # or 0755, folders 0755, whoever made them and under any umask
+    failed=0
+    for tarball in "$1"/*.orig.tar.* "$1"/*.debian.tar.*; do
+        odd=$(tar -tvf "$tarball" | awk '$2 != "root/root" && $2 != "0/0" || $1 !~ /^(drwxr-xr-x|-rw-r--r--|-rwxr-xr-x)$/')
+        if [ -n "$odd" ]; then
+            echo "$(basename "$tarball"): entries with other owners or modes:"; echo "$odd"; failed=1
+        else
+            echo "$(basename "$tarball"): $(tar -tf "$tarball" | wc -l) entries, root's, 0644, 0755"
+        fi
+    done
+    exit "$failed"
     ;;
 lintian)  # CHANGES_OR_DEB: no tag at all, informational, pedantic and experimental ones too
     # (lintian's notes, N:, are not tags)
@@ -142,32 +290,77 @@ package-fields)  # DEB
     grep -qx 'Priority: optional' <<<"$fields"
     grep -q 'libglut' <<<"$fields"
     ;;
-smoke)  # DEB SOURCE_DIR: the package's own smoke test, run by hand on the unpacked .deb
+smoke)  # DEB SOURCE_DIR: the package's own smoke test, run by hand on the unpacked
+    # .deb, every program it runs coming from a package its test's Depends
+    # bring (or the game's own, or one that every system holds), so that it
+    # runs in the fresh system autopkgtest gives it
     root=$(mktemp -d)
     trap 'rm -rf "$root"' EXIT
     dpkg-deb --extract "$1" "$root"
-    cd "$2" && QX_INSTALL_ROOT="$root" debian/tests/smoke
+    cd "$2"
+    # One trace file a process, so that no call is split across lines.
+    mkdir "$root/.programs"
+    PATH=/usr/sbin:/usr/bin:/sbin:/bin QX_INSTALL_ROOT="$root" \
+        strace -f -ff -qq -e trace=execve -e signal=none -o "$root/.programs/trace" debian/tests/smoke
+    ran=$(cat "$root/.programs"/trace.* | sed -n 's/^execve("\(\/[^"]*\)".* = 0$/\1/p' | grep -v "^$root/" | sort -u)
+    needed=$(packages_of_files <<<"$ran")
+    depends=$(control_field debian/tests/control Depends | sed 's/@/qx/g')
+    allowed=$({ base_packages; echo "$depends"; } | dependency_closure)
+    uncovered=$(comm -23 <(echo "$needed") <(echo "$allowed"))
+    echo "the smoke test ran programs of: $(echo "$needed" | tr '\n' ' ')"
+    if [ -n "$uncovered" ]; then
+        echo "not brought by debian/tests/control's Depends or the packages every system holds:"
+        echo "$uncovered"
+        exit 1
+    fi
     ;;
-planted-compile-error)  # SOURCE_DIR: package.sh fails on it, the compiler's error on its output
+planted-compile-error)  # SOURCE_DIR: package.sh fails on it, the compiler's first
+    # error on its output although more than the printed tail of the log
+    # follows it, and the log's path
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
     qx_work_tree_copy "$1" "$scratch/qx"
-    echo 'int planted = name_nobody_declared;' >>"$scratch/qx/src/game/main.cpp"
+    {
+        echo 'int planted = name_nobody_declared;'
+        for n in $(seq 1 40); do echo "#warning planted warning $n"; done
+    } >>"$scratch/qx/src/game/main.cpp"
     status=0
     output=$("$scratch/qx/scripts/package.sh" 2>&1) || status=$?
     echo "$output" | tail -n 15
     [ "$status" -ne 0 ] || { echo "package.sh succeeded"; exit 1; }
+    log="$scratch/qx/build/package/logs/dpkg-buildpackage.log"
+    if tail -n 25 "$log" | grep -q name_nobody_declared; then
+        echo "the planted error is among the log's last lines, which are printed anyway"; exit 1
+    fi
     grep -q "error: .name_nobody_declared. was not declared" <<<"$output" ||
         { echo "package.sh failed without the compiler's error"; exit 1; }
     grep -q 'the whole log is build/package/logs/' <<<"$output" || { echo "no log path printed"; exit 1; }
     ;;
 rebuild-identical)  # SOURCE_DIR PACKAGE_DIR: the same source built again in another folder,
-    # at another time, under another umask, locale and time zone gives the same bytes
+    # by another user (an unprivileged one when the first build was root's),
+    # at another time, under another umask, locale and time zone gives the
+    # same bytes
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
     copy="$scratch/another/folder/for/qx"
     qx_work_tree_copy "$1" "$copy"
-    (umask 002 && LC_ALL=C LANG=C TZ=Pacific/Kiritimati faketime -f '+400d' "$copy/scripts/package.sh") >/dev/null
+    as_builder=()
+    if [ "$(id -u)" -eq 0 ]; then
+        # The second build belongs to nobody, in a folder it owns, with a
+        # home of its own there.
+        mkdir "$scratch/home"
+        chmod 0755 "$scratch"
+        chown -R nobody:nogroup "$scratch"
+        as_builder=(setpriv --reuid=nobody --regid=nogroup --clear-groups
+            env HOME="$scratch/home" USER=nobody LOGNAME=nobody)
+        echo "first build by root, the second by nobody"
+    else
+        echo "both builds by $(id -un): root's build is compared when the tests run as root"
+    fi
+    # shellcheck disable=SC2016 # the inner shell expands $1
+    "${as_builder[@]}" sh -c 'umask 002 && LC_ALL=C LANG=C TZ=Pacific/Kiritimati exec faketime -f +400d "$1"' \
+        sh "$copy/scripts/package.sh" >"$scratch/package.out" 2>&1 ||
+        { tail -n 30 "$scratch/package.out"; echo "the second build failed"; exit 1; }
     failed=0
     for file in "$2"/*.deb "$2"/*.dsc "$2"/*.tar.*; do
         name=$(basename "$file")

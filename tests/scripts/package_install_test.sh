@@ -11,12 +11,21 @@ failures=0
 # A copy of the scripts in a folder of its own, with stand-ins first on PATH:
 # dpkg-query reports each package with the status in status/NAME (none:
 # unknown); apt-get logs its calls and fails as a locked package manager
-# does while the file "locked-for" counts down.
+# does while the file "locked-for" counts down; sudo logs what it is asked
+# to run and runs it. The rest of PATH is a folder of links to the few
+# system commands the scripts use, sudo not among them, so that a case can
+# take the stand-in sudo away as on a machine that has none.
 setUp() {
     case_dir=$(mktemp -d)
-    mkdir -p "$case_dir/project/scripts" "$case_dir/project/cmake" "$case_dir/bin" "$case_dir/status"
+    chmod 0755 "$case_dir"
+    mkdir -p "$case_dir/project/scripts" "$case_dir/project/cmake" "$case_dir/bin" "$case_dir/system" \
+        "$case_dir/status"
     cp "$root/scripts/lib.sh" "$case_dir/project/scripts/"
     cp "$root/cmake/project.env" "$case_dir/project/cmake/"
+    local command
+    for command in cat dirname env grep id mkdir mktemp rm sleep tail; do
+        ln -s "$(command -v "$command")" "$case_dir/system/$command"
+    done
     cat >"$case_dir/bin/dpkg-query" <<STUB
 #!/bin/sh
 for name; do :; done
@@ -34,24 +43,39 @@ if [ "\$left" -gt 0 ]; then
 fi
 exit 0
 STUB
-    # Root runs the package manager itself; anyone else goes through sudo.
-    printf '#!/bin/sh\nexec "$@"\n' >"$case_dir/bin/sudo"
+    cat >"$case_dir/bin/sudo" <<STUB
+#!/bin/sh
+echo "\$*" >>"$case_dir/sudo-calls"
+exec "\$@"
+STUB
     chmod +x "$case_dir/bin/"*
+    as_user=()
 }
 
 tearDown() {
     rm -rf "$case_dir"
 }
 
+# Makes the case run as the unprivileged user nobody, in a folder it owns.
+run_as_nobody() {
+    chown -R nobody:nogroup "$case_dir"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+}
+
 # Runs qx_require_packages PACKAGE... in the case's project, its standard
-# error in $case_dir/stderr; prints the exit code.
+# error in $case_dir/stderr, ended if it runs a minute; prints the exit code.
 require() {
     local code=0
-    PATH="$case_dir/bin:$PATH" QX_PACKAGE_LOCK_POLL_SECONDS=0 bash -c \
-        'source "$0/scripts/lib.sh" && qx_require_packages "$@"' "$case_dir/project" "$@" \
+    # shellcheck disable=SC2016 # the inner shell expands its arguments
+    "${as_user[@]}" env PATH="$case_dir/bin:$case_dir/system" \
+        QX_PACKAGE_LOCK_POLL_SECONDS="${QX_PACKAGE_LOCK_POLL_SECONDS:-0}" \
+        ${QX_PACKAGE_LOCK_WAIT_SECONDS:+QX_PACKAGE_LOCK_WAIT_SECONDS="$QX_PACKAGE_LOCK_WAIT_SECONDS"} \
+        "$timeout" 60 "$bash" -c 'source "$0/scripts/lib.sh" && qx_require_packages "$@"' "$case_dir/project" "$@" \
         2>"$case_dir/stderr" || code=$?
     echo "$code"
 }
+bash=$(command -v bash)
+timeout=$(command -v timeout)
 
 fail() {
     echo "FAIL: $1" >&2
@@ -79,6 +103,39 @@ for status in "" "deinstall ok config-files" "unknown ok not-installed"; do
     tearDown
 done
 
+# Who installs: root itself, with sudo on the machine or without it; anyone
+# else through sudo, or, where there is none, nobody: the one command to run
+# as root is printed and nothing is installed. The unprivileged cases run as
+# nobody when the test runs as root, and as the user running it otherwise.
+while read -r who sudo expected; do
+    setUp
+    if [ "$who" = root ]; then
+        [ "$(id -u)" -eq 0 ] || { echo "skipped: installing as root with sudo $sudo (the test is not run as root)"; tearDown; continue; }
+    elif [ "$(id -u)" -eq 0 ]; then
+        run_as_nobody
+    fi
+    [ "$sudo" = present ] || rm "$case_dir/bin/sudo"
+    code=$(require somepackage)
+    case $expected in
+    directly)
+        { [ "$code" -eq 0 ] && grep -q "install somepackage" "$case_dir/apt-calls" && [ ! -e "$case_dir/sudo-calls" ]; } ||
+            fail "$who with sudo $sudo did not install directly (exit $code)" ;;
+    through-sudo)
+        { [ "$code" -eq 0 ] && grep -q "apt-get .*install somepackage" "$case_dir/sudo-calls"; } ||
+            fail "$who with sudo $sudo did not install through sudo (exit $code)" ;;
+    refused)
+        { [ "$code" -ne 0 ] && [ ! -e "$case_dir/apt-calls" ] &&
+            grep -q "apt-get install -y somepackage" "$case_dir/stderr"; } ||
+            fail "$who with sudo $sudo did not stop with the command to run (exit $code)" ;;
+    esac
+    tearDown
+done <<'CASES'
+root present directly
+root absent directly
+user present through-sudo
+user absent refused
+CASES
+
 # Another package manager holding the lock: one line says so, then the
 # install goes on once the lock is free.
 setUp
@@ -89,12 +146,19 @@ waits=$(grep -c 'Waiting for another package manager to finish' "$case_dir/stder
     fail "a held lock was not waited for once and then passed (exit $code, $waits waiting lines)"
 tearDown
 
-# A lock that is never let go ends the wait at its bound, as a failure.
+# A lock that is never let go ends the wait at its bound, a number of
+# seconds, as a failure: after 2 seconds, well within 30, and the waiting
+# line names the bound.
 setUp
 echo 1000000 >"$case_dir/locked-for"
-code=$(QX_PACKAGE_LOCK_WAIT_SECONDS=1 require somepackage)
-{ [ "$code" -ne 0 ] && grep -q "Installing the packages failed" "$case_dir/stderr"; } ||
+started=$(date +%s)
+code=$(QX_PACKAGE_LOCK_WAIT_SECONDS=2 QX_PACKAGE_LOCK_POLL_SECONDS=0.1 require somepackage)
+waited=$(($(date +%s) - started))
+{ [ "$code" -ne 0 ] && [ "$code" -ne 124 ] && grep -q "Installing the packages failed" "$case_dir/stderr"; } ||
     fail "a lock held for good did not end the wait with a failure (exit $code)"
+{ [ "$waited" -ge 1 ] && [ "$waited" -le 30 ]; } || fail "a wait bounded at 2 seconds ended after $waited"
+grep -q "Waiting for another package manager to finish (up to 2 seconds)" "$case_dir/stderr" ||
+    fail "the waiting line does not name the bound of 2 seconds"
 tearDown
 
 # Any other failure of the package manager is not waited on.

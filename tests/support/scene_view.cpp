@@ -20,6 +20,14 @@ constexpr Vec kUp{0.0, 1.0, 0.0};
 constexpr double kFieldOfViewDegrees = 60.0;
 constexpr double kWindow = 600.0;
 
+// The board: a 2 x 2 square upright across the floor at its far end, where
+// the floor's far edge, at height 0, cuts it.
+constexpr double kBoardLine = 50.0;
+constexpr double kBoardHalfSize = 1.0;
+
+// Where the ball rests at the start.
+constexpr Vec kBallStart{0.0, 1.0, 0.6};
+
 // The far end of the floor is seen in the top fifth of the window; the
 // ball, resting near the viewer, never there.
 constexpr int kFarEndBottom = 120;
@@ -65,6 +73,26 @@ WindowPoint projectToWindow(double x, double y, double z) {
     const double ndcX = focal * dot(side, relative) / depth;
     const double ndcY = focal * dot(up, relative) / depth;
     return WindowPoint{(ndcX + 1.0) / 2.0 * kWindow, (1.0 - ndcY) / 2.0 * kWindow};
+}
+
+WindowRect boardSeenAt(double x, double z) {
+    const double lowest = std::max(z - kBoardHalfSize, 0.0);
+    const double highest = z + kBoardHalfSize;
+    WindowRect seen{kWindow, kWindow, 0.0, 0.0};
+    for (const double cornerX : {x - kBoardHalfSize, x + kBoardHalfSize}) {
+        for (const double cornerZ : {lowest, highest}) {
+            const WindowPoint p = projectToWindow(cornerX, kBoardLine, cornerZ);
+            seen.left = std::min(seen.left, p.x);
+            seen.right = std::max(seen.right, p.x);
+            seen.top = std::min(seen.top, p.y);
+            seen.bottom = std::max(seen.bottom, p.y);
+        }
+    }
+    return seen;
+}
+
+WindowPoint startingBallSeen() {
+    return projectToWindow(kBallStart[0], kBallStart[1], kBallStart[2]);
 }
 
 SceneView viewOf(const Frame& frame) {

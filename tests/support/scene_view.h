@@ -16,6 +16,21 @@ struct WindowPoint {
 // from the camera's placement and the perspective of the game.
 WindowPoint projectToWindow(double x, double y, double z);
 
+// A rectangle of the window, in pixels from its top left corner.
+struct WindowRect {
+    double left, top, right, bottom;
+
+    double width() const { return right - left; }
+    double centreX() const { return (left + right) / 2.0; }
+};
+
+// Where the board is seen when its centre stands at (x, z) on its line: the
+// part of its 2 x 2 square above the floor, whose far edge hides the rest.
+WindowRect boardSeenAt(double x, double z);
+
+// Where the centre of the ball resting at the start is seen.
+WindowPoint startingBallSeen();
+
 // What a frame shows. The board can stand so low that the floor hides all
 // of it; then neither a green nor a white board is seen.
 struct SceneView {

@@ -186,7 +186,8 @@ class Devices(unittest.TestCase):
                  touchPoints=[{"x": x, "y": y, "id": n} for n, (x, y) in points])
 
     def button(self, label):
-        return "#qx-touch button[aria-label='%s']" % label
+        return {"Left": "#qx-left", "Up: lower": "#qx-up", "Down: raise": "#qx-down", "Right": "#qx-right",
+                "Launch": "#qx-launch"}[label]
 
     def animation_frames(self, count):
         self.browser.execute_async_script("""
@@ -236,8 +237,7 @@ class Devices(unittest.TestCase):
                 self.open_page()
                 wait_for(lambda: self.geometry()["buffer"][0] == round(self.geometry()["width"] * 2),
                          "the buffer at the canvas's size")
-                shown = self.browser.execute_script("return !document.getElementById('qx-touch').hidden")
-                self.assertEqual(shown, touch)
+                self.assertEqual(self.browser.find_element("id", "qx-touch").is_displayed(), touch)
                 g = self.geometry()
                 self.assertEqual(g["width"], g["height"])
                 self.assertGreaterEqual(g["left"], 0)
@@ -256,7 +256,7 @@ class Devices(unittest.TestCase):
     def test_touch_controls_play_as_the_keys_do(self):
         self.emulate(360, 640, 2, mobile=True, touch=True)
         self.open_page()
-        self.assertTrue(self.browser.execute_script("return !document.getElementById('qx-touch').hidden"))
+        self.assertTrue(self.browser.find_element("id", "qx-touch").is_displayed())
         for label in ("Left", "Up: lower", "Down: raise", "Right", "Launch"):
             _, _, width, height = self.centre_of(self.button(label))
             self.assertGreaterEqual(min(width, height), 44, label)

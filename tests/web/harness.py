@@ -99,8 +99,11 @@ def page_copy(change):
         shutil.rmtree(folder)
 
 
-def start_browser(*extra_flags):
+def start_browser(*extra_flags, page_load="normal"):
+    """Chromium, headless; `page_load` "none" makes opening a page return
+    at once instead of once the page's load event has come."""
     options = Options()
+    options.page_load_strategy = page_load
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
     for flag in ("--headless", "--disable-gpu", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                  "--disable-quic", "--no-first-run", "--disable-background-networking",
@@ -182,13 +185,25 @@ class PageCase(unittest.TestCase):
         quit_browser(cls.browser)
         cls.server.close()
 
+    @contextlib.contextmanager
+    def browser_not_waiting_for_load(self):
+        """The test's browser, while in the block, one whose opening of a
+        page returns at once: the page's load event comes only once qx.js
+        is in, and a test may have to look before that."""
+        self.browser = start_browser(page_load="none")
+        try:
+            yield
+        finally:
+            quit_browser(self.browser)
+            del self.browser
+
     def open_page(self, url=None):
         """Opens the page, with the console read so far set aside; returns
         when loading began."""
         self.console()
         started = time.monotonic()
         self.browser.get(url or self.server.url)
-        self.canvas = self.browser.find_element("id", "canvas")
+        self.canvas = wait_for(lambda: (self.browser.find_elements("id", "canvas") or [None])[0], "the canvas")
         return started
 
     def console(self):

@@ -17,6 +17,7 @@ import harness
 from harness import PageCase, wait_for
 from view import WINDOW, is_grey, project
 
+HEADING = "Qx"
 GOAL = "Hit the green board with the ball."
 CONTROLS = "Left and Right move the ball, Down raises it, Up lowers it, Space launches it, Esc quits."
 FULL_SCREEN = "Full screen (the first Esc there leaves full screen)"
@@ -41,9 +42,10 @@ class PageTest(PageCase):
 
         self.assertEqual(self.browser.title, "Qx")
         self.assertEqual((self.canvas.size["width"], self.canvas.size["height"]), (600, 600))
-        # The goal beside the controls, and nothing else once the game runs.
+        # The goal beside the controls, and nothing else once the game runs
+        # but the page's heading, which only screen readers are given.
         body = self.browser.find_element("tag name", "body").text.strip()
-        self.assertEqual(body.splitlines(), [GOAL, CONTROLS, FULL_SCREEN])
+        self.assertEqual(body.splitlines(), [HEADING, GOAL, CONTROLS, FULL_SCREEN])
 
         pixels = view.image.load()
         for x, y in ((2, 2), (597, 2), (100, 60), (500, 60)):
@@ -65,7 +67,8 @@ class PageTest(PageCase):
                         if max(abs(a - b) for a, b in zip(pixels[x, y], desktop[x, y])) > 3)
         self.assertLess(differing, 0.005 * WINDOW * WINDOW, "pixels more than 3 levels from the desktop's")
 
-        size = sum(os.path.getsize(os.path.join(harness.page_dir(), name)) for name in ("qx.html", "qx.js", "qx.wasm"))
+        size = sum(os.path.getsize(os.path.join(harness.page_dir(), name))
+                   for name in ("qx.html", "qx.css", "qx-loader.js", "qx.js", "qx.wasm"))
         print("\npage: %d bytes; first frame %.2f s after loading began; %d pixels differ from the desktop's"
               % (size, loaded, differing))
 
@@ -214,8 +217,10 @@ class PageTest(PageCase):
         sizes = [os.path.getsize(os.path.join(harness.page_dir(), name)) for name in ("qx.js", "qx.wasm")]
         total = round(sum(sizes) / 1024)
         loading = re.compile(r"Loading Qx… (\d+) of (\d+) KB$")
-        with harness.slow_connection(self.browser, latency_ms=2000, bytes_per_second=20 * 1024):
+        with self.browser_not_waiting_for_load(), \
+                harness.slow_connection(self.browser, latency_ms=2000, bytes_per_second=20 * 1024):
             self.open_page()
+            wait_for(lambda: self.script("return typeof Module === 'object'"), "the page's loader")
             self.script("""
                 (function watch() {
                     if (%s > 0) window.firstTickAt = performance.now();
@@ -284,19 +289,26 @@ class PageTest(PageCase):
         self.assertEqual(self.ticks(), 0)
 
     def test_an_unexpected_failure_is_told_in_plain_words(self):
-        # Each planted by a script of the page's own, as the game's would be.
+        # Each planted by a script file of the page's own, as the game's would
+        # be, which sets it off once the game has ticked.
         cases = (
             ("a promise rejected with no handler", "Promise.reject(new Error('planted'));"),
-            ("an uncaught error", "setTimeout(() => { throw new Error('planted'); });"),
+            ("an uncaught error", "throw new Error('planted');"),
         )
         for what, fault in cases:
-            with self.subTest(what):
-                self.open_page()
-                self.wait_for_first_tick()
-                self.script("""
-                    const script = document.createElement("script");
-                    script.text = arguments[0];
-                    document.body.append(script);""", fault)
+            def plant(folder):
+                with open(os.path.join(folder, "planted.js"), "w") as planted:
+                    planted.write("(function wait() {\n"
+                                  "  if (window.Module && Module.calledRun && Module._qxTickCount() > 0) { %s }\n"
+                                  "  else requestAnimationFrame(wait);\n"
+                                  "})();\n" % fault)
+                page = os.path.join(folder, "qx.html")
+                with open(page) as original:
+                    html = original.read()
+                with open(page, "w") as changed:
+                    changed.write(html.replace("</body>", '<script src="planted.js"></script>\n</body>'))
+            with self.subTest(what), harness.page_copy(plant) as server:
+                self.open_page(server.url)
                 status = wait_for(lambda: self.script("return window.qxError") and self.status(), "a failure line")
                 self.assertEqual(status, "Qx stopped because something went wrong inside it. "
                                          "Reload the page to play again.")

@@ -37,7 +37,7 @@ while read -r command; do
 done <<<"$compiles"
 [ "$status" -ne 0 ] || echo "ok: $(wc -l <<<"$compiles") sources compiled hardened and optimised"
 
-toolkit_flags=$(cat "$toolkit/build-flags" 2>/dev/null || true)
+toolkit_flags=$(sed -n 's/^flags //p' "$toolkit/made-by" 2>/dev/null || true)
 for flag in -fstack-protector-strong -D_FORTIFY_SOURCE=2; do
     case " $toolkit_flags " in
     *" $flag "*) ;;

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include "platform/input.h"
 #include "platform/toolkit.h"
 
 namespace {
@@ -22,9 +23,7 @@ void requestQuit() {
     // A page cannot close itself: the game stops instead. No more ticks and
     // no more input, then the program ends with 0, which the page shows,
     // once the current event has been handled.
-    glutKeyboardFunc(nullptr);
-    glutSpecialFunc(nullptr);
-    glutMouseFunc(nullptr);
+    listenForInput({});
     glutDisplayFunc(showNothing);
     emscripten_cancel_main_loop();
     emscripten_async_call(exitWithZero, nullptr, 0);

@@ -1,0 +1,382 @@
+// The page's loader, run before qx.js: it sets up the runtime's Module,
+// loads qx.wasm counting its bytes, says in a player's words what failed,
+// and once the first frame is shown asks for the service worker that keeps
+// the game for playing offline. Its names are its own: only Module, the
+// runtime's, is put on window, with qxError and qxExitCode for whoever looks
+// into the page.
+(function () {
+  "use strict";
+
+  var page = document.querySelector("main");
+  var canvas = document.getElementById("canvas");
+
+  // The game's keys, by the browser's names for them: the code the game's
+  // callbacks take, and whether it is one of the toolkit's special keys.
+  var KEYS = {
+    "ArrowLeft": [100, true], "ArrowUp": [101, true], "ArrowRight": [102, true], "ArrowDown": [103, true],
+    " ": [32, false], "Escape": [27, false]
+  };
+
+  // --- The status line: loading, the end of the game, or what went wrong,
+  // always one line in a player's words. The first failure stays on it, but
+  // for a host's security policy, which is named over what it caused.
+
+  var statusLine = document.getElementById("status");
+  var started = false; // the first frame has been drawn
+  var failure = null; // what the status line tells: "load", "policy" or "inside"
+
+  function showStatus(text, isError) {
+    statusLine.textContent = text;
+    statusLine.className = isError ? "error" : "";
+  }
+
+  // Shows `text`; `detail`, what the browser said, is kept in qxError for
+  // whoever looks into it, and is in the console already.
+  function fail(text, detail, kind) {
+    if (failure && !(kind === "policy" && failure !== "policy")) {
+      return;
+    }
+    failure = kind || "inside";
+    window.qxError = String(detail || text);
+    page.classList.remove("live");
+    showStatus(text, true);
+  }
+
+  // A short line that is no failure: what the game plays on without.
+  function note(text) {
+    if (!failure) {
+      showStatus(text, false);
+    }
+  }
+
+  function somethingWentWrong() {
+    return started ? "Qx stopped because something went wrong inside it. Reload the page to play again."
+                   : "Qx could not start because something went wrong inside it. Reload the page to try again.";
+  }
+
+  window.addEventListener("error", function (event) {
+    if (event.target === window) {
+      fail(somethingWentWrong(), event.error || event.message);
+    } else if (isGameScript(event.target)) {
+      scriptFailed();
+    }
+  }, true);
+  window.addEventListener("unhandledrejection", function (event) {
+    fail(somethingWentWrong(), event.reason);
+  });
+
+  // --- The host's security policy: what it refuses of the game is named.
+
+  var POLICY = "Qx cannot run on this page: the site's security policy blocks ";
+  var blocked = { wasm: false };
+
+  function blocks(what) {
+    return POLICY + what + ". The site has to allow it for the game to play.";
+  }
+
+  function fileName(url) {
+    return String(url || "").split(/[?#]/)[0].split("/").pop();
+  }
+
+  document.addEventListener("securitypolicyviolation", function (event) {
+    var name = fileName(event.blockedURI);
+    if (event.blockedURI === "wasm-eval" || event.blockedURI === "eval" || name === "qx.wasm") {
+      blocked.wasm = true;
+      fail(blocks("its WebAssembly (qx.wasm)"), event.violatedDirective, "policy");
+    } else if (name === "qx.js") {
+      fail(blocks("its script (qx.js)"), event.violatedDirective, "policy");
+    } else if (name === "qx-sw.js" || /^(worker-src|trusted-types|require-trusted-types-for)/.test(event.violatedDirective)) {
+      note("Qx plays, but the site's security policy keeps it from being saved for playing offline.");
+    }
+  });
+
+  // A frame sandboxed without allow-same-origin has an origin of its own that
+  // matches no site: the game's files then come only from a server that
+  // shares them with any origin.
+  var opaqueOrigin = window.origin === "null";
+
+  // --- The keyboard. The game hears its keys on the canvas alone, so only
+  // while the canvas has focus; there they never scroll the page, before
+  // the game has started and after it has ended as well as during it. Every
+  // other key, any key held with Ctrl, Alt or Meta, and every key pressed
+  // elsewhere on the page keep their meaning in the browser.
+
+  canvas.addEventListener("keydown", function (event) {
+    if (KEYS.hasOwnProperty(event.key) && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      event.preventDefault();
+    }
+  });
+  canvas.addEventListener("contextmenu", function (event) {
+    event.preventDefault();
+  });
+  canvas.focus();
+
+  // Full screen is offered only where the browser can put an element there.
+  var stage = document.getElementById("qx-stage");
+  if (!((document.fullscreenEnabled && stage.requestFullscreen) ||
+        (document.webkitFullscreenEnabled && stage.webkitRequestFullscreen))) {
+    document.documentElement.classList.add("qx-no-full-screen");
+  }
+
+  // --- What the game needs of the browser.
+  // WebGL is checked with the game's own context, made here on its canvas
+  // with what the toolkit asks for (a depth buffer, no alpha, no stencil, no
+  // antialiasing): the toolkit is given this same context back, so the check
+  // costs no second context.
+
+  function hasWebGL() {
+    return !!canvas.getContext("webgl", { alpha: false, antialias: false, depth: true, stencil: false });
+  }
+
+  // --- Loading: qx.js, which the page loads by its own script element, and
+  // qx.wasm, fetched here so that its bytes are counted and it compiles as it
+  // streams in. The count is of both files against the sizes the build wrote
+  // here; qx.js's bytes count once it has come. It is shown until the first
+  // frame.
+
+  var JS_BYTES = @QX_JS_BYTES@, WASM_BYTES = @QX_WASM_BYTES@;
+  var loadedBytes = 0;
+
+  function showProgress() {
+    if (!started && !failure) {
+      var kilobytes = function (bytes) { return Math.round(bytes / 1024); };
+      showStatus("Loading Qx… " + kilobytes(loadedBytes) + " of " + kilobytes(JS_BYTES + WASM_BYTES) + " KB", false);
+    }
+  }
+
+  function cannotLoad(name, httpStatus) {
+    if (location.protocol === "file:") {
+      // Neither file loads then, so whichever failed first, both are named.
+      return "Qx cannot load qx.js and qx.wasm into a page opened as a file: serve its folder with a web " +
+             "server (for example scripts/web.sh --serve) and open the page from there.";
+    }
+    if (httpStatus) {
+      return "Qx could not load " + name + " (HTTP " + httpStatus + "). Reload the page; if that does not " +
+             "help, this site's copy of the game is incomplete.";
+    }
+    if (opaqueOrigin) {
+      return "Qx could not load " + name + " in this frame: the frame has to allow the same origin " +
+             "(allow-same-origin in its sandbox), or the site has to serve the game's files to any origin (CORS).";
+    }
+    return "Qx could not load " + name + ": the connection failed. Check the connection and reload the page.";
+  }
+
+  var DAMAGED = "Qx could not load qx.wasm: the file is damaged. Reload the page; if that does not help, " +
+                "this site's copy of the game is broken.";
+
+  // What kept the game from loading: the line to show and what the browser said.
+  class LoadError extends Error {
+    constructor(line, detail) {
+      super(line);
+      this.name = "LoadError";
+      this.detail = detail;
+    }
+  }
+
+  // A WebAssembly refused by the page's security policy, not a damaged one:
+  // the violation's event may come before or after the failure.
+  function refusedByPolicy(problem) {
+    return blocked.wasm || /Content.Security|CSP|unsafe-eval|wasm-eval/i.test(String(problem && problem.message));
+  }
+
+  // qx.wasm as a response whose bytes are counted into the progress as they
+  // pass, compiled; a failure rejects with a LoadError: the connection's or
+  // the server's, the policy's, or a damaged file.
+  function compileWasm() {
+    var arrived = false, lost = false;
+    return fetch("qx.wasm").then(function (response) {
+      if (!response.ok) {
+        throw new LoadError(cannotLoad("qx.wasm", (response.status + " " + response.statusText).trim()));
+      }
+      arrived = true;
+      var reader = response.body.getReader();
+      var counted = new Response(new ReadableStream({
+        pull: function (stream) {
+          return reader.read().then(function (part) {
+            if (part.done) {
+              stream.close();
+            } else {
+              loadedBytes += part.value.length;
+              showProgress();
+              stream.enqueue(part.value);
+            }
+          }, function (problem) {
+            lost = true;
+            throw problem;
+          });
+        }
+      }), { headers: { "Content-Type": "application/wasm" } });
+      return WebAssembly.compileStreaming ? WebAssembly.compileStreaming(counted)
+                                          : counted.arrayBuffer().then(WebAssembly.compile);
+    }).catch(function (problem) {
+      if (problem instanceof LoadError) {
+        throw problem;
+      }
+      if (refusedByPolicy(problem)) {
+        throw new LoadError(blocks("its WebAssembly (qx.wasm)"), problem);
+      }
+      throw new LoadError(arrived && !lost ? DAMAGED : cannotLoad("qx.wasm"), problem);
+    });
+  }
+
+  function loadFailed(problem) {
+    var policy = problem.message.indexOf(POLICY) === 0;
+    fail(problem.message, problem.detail || problem, policy ? "policy" : "load");
+  }
+
+  // qx.js, loaded by the page's own element after this script: its bytes
+  // counted once it has come, and if it could not come, the server asked
+  // what it says of it.
+  function isGameScript(target) {
+    return target instanceof HTMLScriptElement && fileName(target.src) === "qx.js";
+  }
+  window.addEventListener("load", function (event) {
+    if (isGameScript(event.target)) {
+      loadedBytes += JS_BYTES;
+      showProgress();
+    }
+  }, true);
+  function scriptFailed() {
+    if (location.protocol === "file:") {
+      fail(cannotLoad("qx.js"), "qx.js", "load");
+      return;
+    }
+    fetch("qx.js", { method: "HEAD", cache: "no-store" }).then(function (response) {
+      if (!response.ok) {
+        throw new LoadError(cannotLoad("qx.js", (response.status + " " + response.statusText).trim()));
+      }
+      // The file is there: the page's security policy refused it.
+      throw new LoadError(blocks("its script (qx.js)"));
+    }, function (problem) {
+      throw new LoadError(cannotLoad("qx.js"), problem);
+    }).catch(loadFailed);
+  }
+
+  // The runtime asks for the WebAssembly's instance with its imports; it
+  // comes once both the module and the imports are there.
+  function start() {
+    var imports = new Promise(function (resolve) {
+      Module.instantiateWasm = function (given, receiveInstance) {
+        resolve([given, receiveInstance]);
+        return {};
+      };
+    });
+    Promise.all([compileWasm(), imports]).then(function (ready) {
+      if (failure) {
+        return;
+      }
+      return WebAssembly.instantiate(ready[0], ready[1][0]).then(ready[1][1], function (problem) {
+        throw new LoadError(refusedByPolicy(problem) ? blocks("its WebAssembly (qx.wasm)") : DAMAGED, problem);
+      });
+    }).catch(loadFailed);
+  }
+
+  // --- After the first frame: what the game plays on without.
+
+  // The service worker keeps the game for playing offline. A frame
+  // sandboxed without the same origin, a browser that keeps no workers for
+  // this page, or a policy refusing the worker leave the game playing
+  // without it.
+  function keepForOffline() {
+    var workers;
+    try {
+      workers = window.isSecureContext && navigator.serviceWorker;
+    } catch (problem) {
+      return; // a frame with an origin of its own
+    }
+    if (!workers) {
+      return;
+    }
+    var script;
+    try {
+      script = workerScript();
+    } catch (problem) {
+      note("Qx plays, but the site's security policy keeps it from being saved for playing offline.");
+      return;
+    }
+    workers.register(script).then(function (registration) {
+      // A newer build found on this visit takes over now that this page has
+      // loaded all it needs; the next visit is served the new build.
+      function takeOver(worker) {
+        if (worker && workers.controller) worker.postMessage("qx-take-over");
+      }
+      function watch(worker) {
+        if (worker) {
+          worker.addEventListener("statechange", function () {
+            if (worker.state === "installed") takeOver(worker);
+          });
+        }
+      }
+      takeOver(registration.waiting);
+      watch(registration.installing);
+      registration.addEventListener("updatefound", function () { watch(registration.installing); });
+    }, function () {
+      // Refused (a policy, private browsing, storage turned off): the game
+      // plays on, only not offline.
+    });
+  }
+
+  // The worker's script, as a trusted URL where the page requires Trusted
+  // Types for scripts: the page's one policy makes this one URL and nothing else.
+  function workerScript() {
+    var types = window.trustedTypes;
+    if (!types || !types.createPolicy) {
+      return "qx-sw.js";
+    }
+    return types.createPolicy("qx", {
+      createScriptURL: function (url) {
+        if (url !== "qx-sw.js") {
+          throw new TypeError("not the game's worker: " + url);
+        }
+        return url;
+      }
+    }).createScriptURL("qx-sw.js");
+  }
+
+  // --- The game's runtime.
+
+  var Module = window.Module = {
+    canvas: canvas,
+    // The game runs until Esc ends it, whether or not its loop is running.
+    noExitRuntime: true,
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.warn(text); },
+    // Called after every tick; the first one has drawn the first frame.
+    postMainLoop: function () {
+      started = true;
+      Module.postMainLoop = undefined;
+      if (!failure) {
+        showStatus("", false);
+      }
+      // Once the first frame is on the screen (a task queued now would still
+      // come before the browser shows it).
+      requestAnimationFrame(function () { setTimeout(keepForOffline, 0); });
+    },
+    onExit: function (code) {
+      window.qxExitCode = code;
+      page.classList.remove("live");
+      if (!failure) {
+        showStatus("The game is over. Reload the page to play again.", false);
+      }
+    },
+    onAbort: function (what) {
+      fail(somethingWentWrong(), what);
+    },
+    // For the page's devices: the game's keys, and a short line.
+    qxKeys: KEYS,
+    qxNote: note
+  };
+
+  if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
+    fail("Qx needs WebAssembly, which this browser does not have or has turned off. " +
+         "Try a current Firefox, Chrome, Edge or Safari.");
+  } else {
+    // The files come in while the browser makes the context.
+    showProgress();
+    start();
+    if (!hasWebGL()) {
+      fail("Qx needs WebGL to draw, which this browser does not have or has turned off. " +
+           "Turn on hardware acceleration in its settings, or try another browser.");
+    }
+  }
+})();

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# scripts/release.sh against stand-ins for the platform scripts, in a git
+# repository of its own holding the release script, the shared library and
+# stand-in package.sh, windows.sh and web.sh, so that it runs in seconds and
+# touches nothing on the machine. Each stand-in makes its artefacts from the
+# files of the tree it runs in (their names and contents), so an artefact
+# shows what went into it; STANDIN_SKIP names an artefact it does not make,
+# STANDIN_FAIL a script that fails. A dpkg-query stand-in reports every
+# package installed.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+failures=0
+arch=$(dpkg --print-architecture)
+version=$(. "$root/cmake/project.env" && echo "$QX_VERSION")
+deb_version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+
+fail() {
+    echo "FAIL: $1" >&2
+    [ ! -f "$case_dir/output" ] || sed 's/^/  | /' "$case_dir/output" | tail -n 20 >&2
+    failures=$((failures + 1))
+}
+
+# Writes a stand-in platform script: standin NAME ARTEFACT...; each ARTEFACT
+# is a path under build/, made from the tree unless STANDIN_SKIP names its
+# file. A .buildinfo holds the time it was made, as the real one does.
+# shellcheck disable=SC2016 # the stand-in expands what it is given in quotes
+standin() {
+    local name=$1
+    shift
+    {
+        echo '#!/bin/sh'
+        echo 'set -eu'
+        echo 'cd "$(dirname "$0")/.."'
+        echo "[ \"\${STANDIN_FAIL:-}\" != $name ] || { echo \"$name: planted failure\"; exit 3; }"
+        echo 'made_of() { find . -path ./build -prune -o -path ./.git -prune -o -type f -print | sort | xargs sha256sum; }'
+        local artefact
+        for artefact in "$@"; do
+            echo "mkdir -p \"\$(dirname 'build/$artefact')\""
+            echo "if [ \"\${STANDIN_SKIP:-}\" != '$(basename "$artefact")' ]; then"
+            case $artefact in
+            *.buildinfo) echo "    date +%s%N >'build/$artefact'" ;;
+            *) echo "    { echo '$artefact'; made_of; } >'build/$artefact'" ;;
+            esac
+            echo "fi"
+        done
+    } >"$case_dir/project/scripts/$name"
+    chmod +x "$case_dir/project/scripts/$name"
+}
+
+# A committed project with the release script and the stand-ins.
+setUp() {
+    case_dir=$(mktemp -d)
+    local project="$case_dir/project"
+    mkdir -p "$project/scripts" "$project/cmake" "$project/debian" "$case_dir/bin"
+    cp "$root/scripts/lib.sh" "$root/scripts/release.sh" "$project/scripts/"
+    cp "$root/cmake/project.env" "$project/cmake/"
+    cp "$root/debian/changelog" "$project/debian/"
+    printf 'build/\n' >"$project/.gitignore"
+    echo "notes" >"$project/notes.txt"
+    standin package.sh "package/qx_$version.orig.tar.gz" "package/qx_$deb_version.dsc" \
+        "package/qx_$deb_version.debian.tar.xz" "package/qx_${deb_version}_$arch.deb" \
+        "package/qx-dbgsym_${deb_version}_$arch.deb" "package/qx_${deb_version}_$arch.buildinfo"
+    standin windows.sh "windows/dist/Qx-$version-win64.zip" "windows/dist/Qx-$version-setup.exe"
+    standin web.sh "web/qx-$version-web.zip"
+    printf '#!/bin/sh\necho "install ok installed"\n' >"$case_dir/bin/dpkg-query"
+    chmod +x "$case_dir/bin/dpkg-query"
+    git -C "$project" init --quiet
+    commit -m "A project"
+    buildinfo="qx_${deb_version}_$arch.buildinfo"
+    out="$project/build/release/qx-$version"
+}
+
+tearDown() {
+    rm -rf "$case_dir"
+}
+
+commit() {
+    git -C "$case_dir/project" add -A
+    git -C "$case_dir/project" -c user.name=qx -c user.email=qx@qx.invalid commit --quiet "$@"
+}
+
+# Runs the project's release script with ARGS, its output in
+# $case_dir/output; prints the exit code.
+release() {
+    local code=0
+    PATH="$case_dir/bin:$PATH" timeout 120 "$case_dir/project/scripts/release.sh" "$@" \
+        >"$case_dir/output" 2>&1 || code=$?
+    echo "$code"
+}
+
+# Every artefact made, listed in SHA256SUMS and matching it; the source
+# tarball the orig tarball's bytes; the .buildinfo beside them, out of the
+# sums; an untracked file named as left out and in no artefact, the work
+# tree's change to a tracked file in every one.
+setUp
+echo "stray" >"$case_dir/project/stray.txt"
+echo "changed notes" >"$case_dir/project/notes.txt"
+code=$(release)
+listed=$(awk '{ print $2 }' "$out/SHA256SUMS" 2>/dev/null | tr '\n' ' ')
+expected="Qx-$version-setup.exe Qx-$version-win64.zip qx-$version-web.zip qx-$version.tar.gz qx-dbgsym_${deb_version}_$arch.deb qx_$deb_version.debian.tar.xz qx_$deb_version.dsc qx_${deb_version}_$arch.deb qx_$version.orig.tar.gz "
+[ "$code" -eq 0 ] || fail "a release with every artefact failed (exit $code)"
+[ "$listed" = "$expected" ] || fail "SHA256SUMS lists '$listed', not '$expected'"
+(cd "$out" && sha256sum --check --strict --quiet SHA256SUMS) || fail "SHA256SUMS does not match the files"
+cmp -s "$out/qx-$version.tar.gz" "$out/qx_$version.orig.tar.gz" || fail "the source tarball is not the orig tarball"
+[ -f "$out/$buildinfo" ] || fail "the .buildinfo is not kept beside the artefacts"
+grep -A 2 'Left out of the release' "$case_dir/output" | grep -q 'stray.txt' || fail "the untracked file is not named"
+if grep -l 'stray.txt' "$out"/* >/dev/null 2>&1; then fail "the untracked file went into an artefact"; fi
+for file in "$out"/*; do
+    case $file in *.buildinfo | */SHA256SUMS) continue ;; esac
+    grep -q "$(echo "changed notes" | sha256sum | cut -d' ' -f1)  ./notes.txt" "$file" ||
+        fail "$(basename "$file") was not made from the work tree's notes.txt"
+done
+tearDown
+
+# An artefact its platform script did not make, or a script that fails,
+# ends the release as a failure before any SHA256SUMS.
+while read -r skip failing expected; do
+    setUp
+    code=$(STANDIN_SKIP=${skip#-} STANDIN_FAIL=${failing#-} release)
+    { [ "$code" -ne 0 ] && grep -q -- "$expected" "$case_dir/output" && [ ! -e "$out/SHA256SUMS" ]; } ||
+        fail "skipping '$skip', failing '$failing': no failure saying '$expected' (exit $code)"
+    tearDown
+done <<CASES
+Qx-$version-setup.exe - build/windows/dist/Qx-$version-setup.exe was not made
+Qx-$version-win64.zip - build/windows/dist/Qx-$version-win64.zip was not made
+qx-$version-web.zip - build/web/qx-$version-web.zip was not made
+qx_${deb_version}_$arch.deb - build/package/qx_${deb_version}_$arch.deb was not made
+qx_$deb_version.dsc - build/package/qx_$deb_version.dsc was not made
+- web.sh web.sh: planted failure
+- windows.sh failed with exit status 3
+CASES
+
+# A published release is of a commit: refused with uncommitted changes;
+# otherwise its sums, its commit and its .buildinfo kept in docs/releases/.
+# Verified, once committed, from its commit in a clean checkout, also after
+# later commits; a kept sum that the commit does not give fails it, naming
+# the file.
+setUp
+echo "changed notes" >"$case_dir/project/notes.txt"
+code=$(release --publish)
+{ [ "$code" -ne 0 ] && [ ! -e "$case_dir/project/docs/releases" ]; } ||
+    fail "a release with uncommitted changes was published (exit $code)"
+git -C "$case_dir/project" checkout --quiet -- notes.txt
+code=$(release --publish)
+record="$case_dir/project/docs/releases/$version"
+[ "$code" -eq 0 ] || fail "publishing failed (exit $code)"
+[ "$(cat "$record/commit" 2>/dev/null)" = "$(git -C "$case_dir/project" rev-parse HEAD)" ] ||
+    fail "the kept commit is not HEAD"
+cmp -s "$record/SHA256SUMS" "$out/SHA256SUMS" || fail "the kept SHA256SUMS is not the release's"
+[ -f "$record/$buildinfo" ] || fail "the .buildinfo is not kept"
+commit -m "Release $version kept"
+echo "later notes" >"$case_dir/project/notes.txt"
+commit -m "Later work"
+code=$(release --verify)
+{ [ "$code" -eq 0 ] && grep -q "release $version verified" "$case_dir/output"; } ||
+    fail "the kept release did not verify (exit $code)"
+sed -i "s/^[0-9a-f]*\(  Qx-$version-setup.exe\)$/$(printf '0%.0s' $(seq 64))\1/" "$record/SHA256SUMS"
+commit -m "A kept sum spoiled"
+code=$(release --verify)
+{ [ "$code" -ne 0 ] && grep -q "differs: Qx-$version-setup.exe" "$case_dir/output" &&
+    [ "$(grep -c differs: "$case_dir/output")" -eq 1 ]; } ||
+    fail "a spoiled kept sum did not fail the verification on that file alone (exit $code)"
+tearDown
+
+# The build's date is the one dpkg reads from debian/changelog.
+date_from_lib=$(bash -c 'source "$0/scripts/lib.sh" && qx_build_date' "$root")
+date_from_dpkg=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Timestamp)
+[ "$date_from_lib" = "$date_from_dpkg" ] ||
+    { case_dir=; fail "qx_build_date gives $date_from_lib, dpkg-parsechangelog $date_from_dpkg"; }
+
+[ "$failures" -eq 0 ] && echo "release script: all cases passed"
+exit "$failures"
