@@ -11,8 +11,8 @@
 # bytes; and the Windows stage
 # (scripts/windows.sh): qx.exe cross-built and played under wine; and last
 # the web stage (scripts/web.sh --test): the page built with emscripten and
-# played in headless Chromium. Needs no display: the tests start their own
-# headless X server or browser.
+# played in Chromium, Firefox and WebKitGTK. Needs no display: the tests
+# start their own headless X servers and browsers.
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"

@@ -6,9 +6,11 @@
 #   scripts/web.sh            stops there;
 #   scripts/web.sh --serve    serves build/web/ on 127.0.0.1 and prints the address;
 #   scripts/web.sh --test     makes the portal's zip and runs the page's tests
-#                             (tests/web/*_test.py) in headless Chromium; more
-#                             arguments go to Python's unittest, e.g. -k escape
-#                             for the tests whose names hold "escape";
+#                             (tests/web/*_test.py) in Chromium, Firefox and
+#                             WebKitGTK; more arguments go to Python's
+#                             unittest, e.g. -k escape for the tests whose
+#                             names hold "escape" (QX_WEB_ENGINES="firefox"
+#                             runs one engine's);
 #   scripts/web.sh --zip      makes build/web/qx-VERSION-web.zip for game portals;
 #   scripts/web.sh --bench    prints the page's bytes and first frame against a
 #                             bare page built with the same options.
@@ -38,19 +40,21 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 # emscripten itself runs on Debian's python3 too.
 export EMSDK_PYTHON=/usr/bin/python3
 
-# The JavaScript optimiser and the tests' accessibility checker from the npm
+# The JavaScript optimiser, the tests' accessibility checker and their driver
+# of Firefox (puppeteer-core, which fetches no browser) from the npm
 # registry, at the versions pinned in scripts/web-tools/, installed under
-# build/ only and without running any package's install scripts (the
-# distribution's optimiser is too old for this emscripten).
+# build/ only (the distribution's optimiser is too old for this emscripten),
+# with no package's install scripts run.
 tools="$QX_ROOT/build/web-tools"
 closure="$tools/node_modules/.bin/google-closure-compiler"
 if ! cmp -s "$QX_ROOT/scripts/web-tools/package-lock.json" "$tools/package-lock.json" || [ ! -x "$closure" ]; then
     mkdir -p "$tools"
     cp "$QX_ROOT/scripts/web-tools/package.json" "$QX_ROOT/scripts/web-tools/package-lock.json" "$tools/"
-    echo "Installing the web build's tools with npm into build/web-tools (log: build/npm.log)" >&2
-    if ! (cd "$tools" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) >"$QX_ROOT/build/npm.log" 2>&1; then
+    echo "Installing the JavaScript tools with npm into build/web-tools (log: build/npm.log)" >&2
+    # npm keeps its download cache under build/ too, not in the home folder.
+    if ! (cd "$tools" && npm_config_cache="$QX_ROOT/build/npm-cache" npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) >"$QX_ROOT/build/npm.log" 2>&1; then
         tail -n 30 "$QX_ROOT/build/npm.log" >&2
-        echo "Installing the web build's tools failed; the whole log is in build/npm.log" >&2
+        echo "Installing the JavaScript tools failed; the whole log is in build/npm.log" >&2
         exit 1
     fi
 fi
@@ -97,7 +101,9 @@ case $mode in
     ;;
 --test)
     make_zip
-    QX_WEB_PAGE="$page" "$python" -m unittest discover --start-directory "$QX_ROOT/tests/web" \
+    echo "Browsers: $(chromium --version 2>/dev/null | head -n 1); $(firefox-esr --version 2>/dev/null);" \
+        "WebKitGTK $(dpkg-query -W -f='${Version}' libwebkit2gtk-4.1-0)"
+    QX_WEB_PAGE="$page" QX_WEB_TOOLS="$tools" "$python" -m unittest discover --start-directory "$QX_ROOT/tests/web" \
         --pattern '*_test.py' --verbose "$@"
     ;;
 --zip)

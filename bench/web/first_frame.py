@@ -13,18 +13,15 @@ that tick): the page's start-up, the game's and the toolkit's, and the
 drawing of that frame, shader building and all.
 """
 
-import functools
 import gzip
-import http.server
 import os
 import statistics
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
                                 "tests", "web"))
-from harness import quit_browser, start_browser, wait_for  # noqa: E402
+from harness import Server, quit_browser, start_browser, wait_for  # noqa: E402
 
 PAGE_FILES = ("qx.html", "qx.js", "qx.wasm")
 BARE_FILES = ("bare.html", "bare.js", "bare.wasm")
@@ -54,39 +51,6 @@ WATCH = """
 """
 
 
-class Site:
-    """Serves a folder on 127.0.0.1; with `compress`, gzip-encoded to
-    browsers that accept it, as a static server with gzip on does."""
-
-    def __init__(self, folder, compress=False):
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map, **{".wasm": "application/wasm"})
-
-            def log_message(self, *args):
-                pass
-
-            def do_GET(self):
-                path = self.translate_path(self.path)
-                if not (compress and os.path.isfile(path) and "gzip" in self.headers.get("Accept-Encoding", "")):
-                    return super().do_GET()
-                with open(path, "rb") as source:
-                    body = gzip.compress(source.read(), compresslevel=6, mtime=0)
-                self.send_response(200)
-                self.send_header("Content-Type", self.guess_type(path))
-                self.send_header("Content-Encoding", "gzip")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=folder))
-        threading.Thread(target=self._httpd.serve_forever, daemon=True).start()
-        self.origin = "http://127.0.0.1:%d" % self._httpd.server_address[1]
-
-    def close(self):
-        self._httpd.shutdown()
-        self._httpd.server_close()
-
-
 def first_frame(browser, url):
     """When the first frame was drawn, in milliseconds from the start of loading."""
     browser.get("about:blank")
@@ -109,7 +73,7 @@ def compressed(folder, names):
 def main():
     page, bare = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 11
-    page_site, bare_site, gzip_site = Site(page), Site(bare), Site(page, compress=True)
+    page_site, bare_site, gzip_site = Server(page), Server(bare), Server(page, compress=True)
     browser = start_browser()
     try:
         browser.execute_cdp_cmd("Network.enable", {})

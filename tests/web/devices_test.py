@@ -1,73 +1,31 @@
-"""The web page on other screens and devices, in headless Chromium through
-Debian's chromium-driver, with the browser's DevTools protocol emulating
-them: a dense display, phone-sized screens, touch, a gamepad, full screen,
-no network, and the portal's zip in another site's frame.
+"""The web page on other screens and devices: a dense display, touch and
+being offline after one visit in every engine (Chromium, Firefox, WebKitGTK;
+each class below runs in each, see harness.in_every_engine); phone-sized
+screens, a gamepad, full screen and the portal's zip in another site's
+frame in Chromium, whose DevTools protocol emulates them.
 
 Run by scripts/web.sh --test, which names the page's folder in QX_WEB_PAGE.
 The frames are read from the browser's own picture of the canvas, in device
 pixels, and brought to 600 x 600 to be judged with the desktop's geometry.
 """
 
-import functools
-import http.server
-import io
-import math
 import os
 import shutil
 import subprocess
 import tempfile
-import threading
 import time
 import unittest
 import zipfile
 
 from PIL import Image
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 import harness
-import view as geometry
-from harness import REPO, TICKS, page_dir, quit_browser, start_browser, wait_for
-from view import EYE, FIELD_OF_VIEW, LOOK_AT, UP, WINDOW, View, project
+from harness import REPO, TICKS, PageCase, page_dir, wait_for
+from view import BALL_START, WINDOW, View, project, scaled, seen_at
 
 # How long a held control is held: the input itself, not a wait for a state.
 HOLD_SECONDS = 1.0
-
-
-class Site:
-    """Serves a folder on 127.0.0.1 until closed; again on the same port
-    after `stop`, as a site that went away and came back."""
-
-    def __init__(self, folder, port=0):
-        self.folder = folder
-        self._start(port)
-        self.port = self._httpd.server_address[1]
-        self.origin = "http://127.0.0.1:%d" % self.port
-
-    def _start(self, port):
-        class Quiet(http.server.SimpleHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port),
-                                                      functools.partial(Quiet, directory=self.folder))
-        threading.Thread(target=self._httpd.serve_forever, daemon=True).start()
-
-    def stop(self):
-        if self._httpd:
-            self._httpd.shutdown()
-            self._httpd.server_close()
-            self._httpd = None
-
-    def restart(self):
-        self._start(self.port)
-
-
-def scaled(image):
-    """The canvas's picture at 600 x 600, whatever its size in device pixels."""
-    if image.size == (WINDOW, WINDOW):
-        return image
-    return image.resize((WINDOW, WINDOW), Image.BOX)
 
 
 def mixed_edge_pixels(image):
@@ -87,86 +45,28 @@ def mixed_edge_pixels(image):
     return mixed
 
 
-def seen_at(view_x, view_y, axis, value):
-    """The world point seen at (view_x, view_y) of the 600 x 600 picture
-    that lies on the plane where coordinate `axis` (0, 1, 2 for x, y, z)
-    equals `value`."""
-    forward = geometry._normalised(geometry._minus(LOOK_AT, EYE))
-    side = geometry._normalised(geometry._cross(forward, UP))
-    up = geometry._cross(side, forward)
-    focal = 1.0 / math.tan(math.radians(FIELD_OF_VIEW / 2.0))
-    ndc_x = view_x / WINDOW * 2.0 - 1.0
-    ndc_y = 1.0 - view_y / WINDOW * 2.0
-    ray = tuple(forward[i] + (ndc_x * side[i] + ndc_y * up[i]) / focal for i in range(3))
-    t = (value - EYE[axis]) / ray[axis]
-    return tuple(EYE[i] + t * ray[i] for i in range(3))
+def desktop_first_frame():
+    return Image.open(os.path.join(REPO, "docs", "first-frame.png")).convert("RGB")
 
 
-class Devices(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.site = Site(page_dir())
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.site.stop()
-
-    def setUp(self):
-        # A browser of its own for each test: each emulates another device.
-        self.browser = start_browser()
-        self.addCleanup(lambda: quit_browser(self.browser))
-
-    def start_browser_with_gpu_process(self):
-        """Replaces the test's browser with one started as the others are
-        but for --disable-gpu: with that switch this Chromium never finishes
-        updating a service worker (the update job hangs, at any bound), so a
-        new build could never take over."""
-        quit_browser(self.browser)
-        original = harness.webdriver.Chrome
-
-        def without_disable_gpu(service=None, options=None):
-            options.arguments.remove("--disable-gpu")
-            return original(service=service, options=options)
-        harness.webdriver.Chrome = without_disable_gpu
-        try:
-            self.browser = start_browser()
-        finally:
-            harness.webdriver.Chrome = original
-
-    # --- Driving the browser.
-
-    def cdp(self, command, **parameters):
-        return self.browser.execute_cdp_cmd(command, parameters)
-
-    def emulate(self, width, height, ratio, mobile=False, touch=False):
-        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio,
-                 mobile=mobile)
-        self.cdp("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
+class DeviceCase(PageCase):
+    """What the device tests share: opening the page until the game plays,
+    the canvas's place, and the controls."""
 
     def open_page(self, url=None):
-        self.browser.get(url or self.site.origin + "/qx.html")
-        self.canvas = self.browser.find_element("id", "canvas")
-        wait_for(lambda: self.browser.execute_script("return %s > 1" % TICKS), "the first ticks")
-
-    def picture(self):
-        return Image.open(io.BytesIO(self.canvas.screenshot_as_png)).convert("RGB")
-
-    def frame(self):
-        return View(scaled(self.picture()))
-
-    def wait_for_frame(self, seen, what):
-        return wait_for(lambda: (lambda view: view if seen(view) else None)(self.frame()), what)
+        super().open_page(url)
+        wait_for(lambda: self.script("return %s > 1" % TICKS), "the first ticks")
 
     def held_first_frame(self):
         """The picture of the first ticks, held before the board's first jump."""
-        ticks = harness.hold_first_ticks(self.browser)
+        ticks = harness.hold_first_ticks(self.driver)
         self.assertLess(ticks, 100)
         image = self.picture()
-        self.browser.execute_script("Module.resumeMainLoop()")
+        self.script("Module.resumeMainLoop()")
         return image
 
     def geometry(self):
-        return self.browser.execute_script("""
+        return self.script("""
             const c = document.getElementById("canvas"), r = c.getBoundingClientRect();
             return {buffer: [c.width, c.height], left: r.left, top: r.top, right: r.right, bottom: r.bottom,
                     width: r.width, height: r.height, innerWidth: innerWidth, innerHeight: innerHeight,
@@ -176,116 +76,91 @@ class Devices(unittest.TestCase):
                     ratio: devicePixelRatio};""")
 
     def centre_of(self, selector):
-        box = self.browser.execute_script("""
+        return self.script("""
             const r = document.querySelector(arguments[0]).getBoundingClientRect();
             return [r.left + r.width / 2, r.top + r.height / 2, r.width, r.height];""", selector)
-        return box
-
-    def touch(self, kind, *points):
-        self.cdp("Input.dispatchTouchEvent", type=kind,
-                 touchPoints=[{"x": x, "y": y, "id": n} for n, (x, y) in points])
 
     def button(self, label):
         return {"Left": "#qx-left", "Up: lower": "#qx-up", "Down: raise": "#qx-down", "Right": "#qx-right",
                 "Launch": "#qx-launch"}[label]
 
-    def animation_frames(self, count):
-        self.browser.execute_async_script("""
-            const [count, done] = arguments;
-            let frames = 0;
-            (function frame() { if (++frames < count) requestAnimationFrame(frame); else done(); })();""", count)
+    def touch_shown(self):
+        return self.shown("#qx-touch")
 
-    def save(self, name):
-        folder = os.environ.get("QX_WEB_PICTURES")
-        if folder:
-            self.browser.save_screenshot(os.path.join(folder, name))
+    def save_view(self, name):
+        """Keeps the browser's picture of the whole view where QX_WEB_PICTURES says."""
+        self.save(self.driver.view_picture(), name)
 
-    # --- The tests.
+
+class DenseDisplayTest(DeviceCase):
+    """A display of density 2, as the browser is started with it."""
+
+    density = 2
 
     def test_a_dense_display_gets_the_same_scene_at_its_own_resolution(self):
-        pictures = {}
-        for ratio in (1, 2):
-            self.emulate(800, 900, ratio)
-            self.open_page()
-            wait_for(lambda: self.geometry()["buffer"] == [600 * ratio, 600 * ratio], "the buffer at ratio %d" % ratio)
-            geometry = self.geometry()
-            self.assertEqual((geometry["width"], geometry["height"]), (600, 600))
-            pictures[ratio] = self.held_first_frame()
-            self.save("ratio-%d.png" % ratio)
-        self.assertEqual(pictures[2].size, (1200, 1200))
+        self.open_page()
+        wait_for(lambda: self.geometry()["buffer"] == [1200, 1200], "the buffer at ratio 2")
+        g = self.geometry()
+        self.assertEqual(g["ratio"], 2)
+        self.assertEqual((g["width"], g["height"]), (600, 600))
+        dense = self.held_first_frame()
+        self.save(dense, "ratio-2.png")
+        self.assertEqual(dense.size, (1200, 1200))
 
-        # Halved, the dense picture is the ordinary one but for edges.
-        halved = pictures[2].resize((WINDOW, WINDOW), Image.BOX).load()
-        plain = pictures[1].load()
+        # Halved, the dense picture is the desktop's first frame but for edges.
+        plain = desktop_first_frame()
+        halved, plain_pixels = dense.resize((WINDOW, WINDOW), Image.BOX).load(), plain.load()
         differing = sum(1 for y in range(WINDOW) for x in range(WINDOW)
-                        if max(abs(a - b) for a, b in zip(halved[x, y], plain[x, y])) > 3)
+                        if max(abs(a - b) for a, b in zip(halved[x, y], plain_pixels[x, y])) > 3)
         self.assertLess(differing, 0.005 * WINDOW * WINDOW)
-        view = View(scaled(pictures[2]))
-        self.assertTrue(view.ball_at(0.0, 1.0, 0.6), view.ball.centre)
-        self.assertAlmostEqual(view.green.centre[0], 300, delta=1.5)
+        view = View(scaled(dense))
+        self.assertTrue(view.ball_at(*BALL_START), view.ball.centre)
+        self.assertAlmostEqual(view.green.centre[0], project(0.0, 50.0, 0.0)[0], delta=1.5)
 
         # Sharp: the disc's edge has no grey steps that the ordinary one lacks.
-        plain_mixed, dense_mixed = mixed_edge_pixels(pictures[1]), mixed_edge_pixels(pictures[2])
-        print("\nmixed pixels at the disc's edge: %d at ratio 1, %d at ratio 2; %d pixels differ once halved"
-              % (plain_mixed, dense_mixed, differing))
+        plain_mixed, dense_mixed = mixed_edge_pixels(plain), mixed_edge_pixels(dense)
+        print("\n%s: mixed pixels at the disc's edge: %d at ratio 1, %d at ratio 2; %d pixels differ once halved"
+              % (self.engine, plain_mixed, dense_mixed, differing))
         self.assertLessEqual(dense_mixed, plain_mixed)
 
-    def test_small_screens_show_the_whole_canvas_without_scrolling(self):
-        for width, height, touch in ((360, 640, False), (360, 640, True), (320, 480, False), (320, 480, True)):
-            with self.subTest(width=width, height=height, touch=touch):
-                self.emulate(width, height, 2, mobile=True, touch=touch)
-                self.open_page()
-                wait_for(lambda: self.geometry()["buffer"][0] == round(self.geometry()["width"] * 2),
-                         "the buffer at the canvas's size")
-                self.assertEqual(self.browser.find_element("id", "qx-touch").is_displayed(), touch)
-                g = self.geometry()
-                self.assertEqual(g["width"], g["height"])
-                self.assertGreaterEqual(g["left"], 0)
-                self.assertGreaterEqual(g["top"], 0)
-                self.assertLessEqual(g["right"], g["innerWidth"])
-                self.assertLessEqual(g["bottom"], g["innerHeight"])
-                self.assertLessEqual(g["scrollWidth"], g["innerWidth"], "the page scrolls sideways")
-                self.assertLessEqual(g["scrollHeight"], g["innerHeight"], "the page scrolls")
-                if touch:
-                    self.assertLessEqual(self.centre_of("#qx-touch")[1] + 24, g["innerHeight"])
-                # The game draws into all of the smaller buffer.
-                self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6, tolerance=4) and not v.green.empty,
-                                    "the start scene in the smaller canvas")
-                self.save("screen-%dx%d%s.png" % (width, height, "-touch" if touch else ""))
+
+class TouchTest(DeviceCase):
+    """A touch screen for the pointer."""
+
+    touch = True
 
     def test_touch_controls_play_as_the_keys_do(self):
-        self.emulate(360, 640, 2, mobile=True, touch=True)
+        if not self.driver.can_touch:
+            self.skipTest("WebKitGTK's MiniBrowser has no touch emulation here")
         self.open_page()
-        self.assertTrue(self.browser.find_element("id", "qx-touch").is_displayed())
+        wait_for(self.touch_shown, "the touch controls")
         for label in ("Left", "Up: lower", "Down: raise", "Right", "Launch"):
             _, _, width, height = self.centre_of(self.button(label))
             self.assertGreaterEqual(min(width, height), 44, label)
-        self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6, tolerance=4), "the ball at the start")
-        self.save("touch.png")
+        self.wait_for_frame(lambda v: v.ball_at(*BALL_START, tolerance=4), "the ball at the start")
+        self.save_view("touch.png")
 
         right = self.centre_of(self.button("Right"))[:2]
         for _ in range(10):
-            self.touch("touchStart", (0, right))
-            self.touch("touchEnd")
+            self.driver.touch("start", 0, *right)
+            self.driver.touch("end", 0)
         self.wait_for_frame(lambda v: v.ball_at(1.0, 1.0, 0.6, tolerance=4), "the ball moved right by 1")
 
         # Held for a second, Down steps again and again.
         down = self.centre_of(self.button("Down: raise"))[:2]
-        self.touch("touchStart", (0, down))
+        self.driver.touch("start", 0, *down)
         time.sleep(HOLD_SECONDS)
-        self.touch("touchEnd")
+        self.driver.touch("end", 0)
         raised = self.wait_for_frame(lambda v: not v.ball.empty and v.ball.centre[1] < project(1.0, 1.0, 0.75)[1],
                                      "the ball raised by more than one step")
-        self.assertLess(raised.ball.centre[1], project(1.0, 1.0, 0.75)[1])
 
         # Right held, and a second finger taps Launch: the ball flies and goes
-        # on moving right.
-        # Where the ball rests (on y = 1) tells its side and height.
+        # on moving right. Where the ball rests (on y = 1) tells its side and height.
         x, _, z = seen_at(*raised.ball.centre, axis=1, value=1.0)
         launch = self.centre_of(self.button("Launch"))[:2]
-        self.touch("touchStart", (0, right))
-        self.touch("touchStart", (0, right), (1, launch))
-        self.touch("touchMove", (0, right))
+        self.driver.touch("start", 0, *right)
+        self.driver.touch("start", 1, *launch)
+        self.driver.touch("end", 1)
 
         def flying_right(view):
             if view.ball.empty:
@@ -295,99 +170,34 @@ class Devices(unittest.TestCase):
         try:
             wait_for(lambda: flying_right(self.frame()), "the ball flying and still moving right")
         finally:
-            self.touch("touchEnd")
+            self.driver.touch("end", 0)
 
         g = self.geometry()
         self.assertEqual((g["scrollX"], g["scrollY"], g["scale"]), (0, 0, 1), "the page scrolled or zoomed")
         # A swipe over the controls neither scrolls nor zooms the page either.
         left = self.centre_of(self.button("Left"))[:2]
-        self.touch("touchStart", (0, left))
+        self.driver.touch("start", 0, *left)
         for step in range(1, 6):
-            self.touch("touchMove", (0, (left[0], left[1] - 40 * step)))
-        self.touch("touchEnd")
+            self.driver.touch("move", 0, left[0], left[1] - 40 * step)
+        self.driver.touch("end", 0)
         self.animation_frames(5)
         g = self.geometry()
         self.assertEqual((g["scrollX"], g["scrollY"], g["scale"]), (0, 0, 1), "the page scrolled or zoomed")
-        self.assertEqual(self.browser.execute_script("return getSelection().toString()"), "")
-        self.assertEqual(harness.console_problems(self.browser.get_log("browser")), [])
+        self.assertEqual(self.script("return getSelection().toString()"), "")
+        self.assert_console_clean()
+
+
+class DesktopTest(DeviceCase):
+    """A desktop browser: a mouse and no touch, and a network that can go."""
+
+    gpu_process = True
 
     def test_with_a_mouse_and_no_touch_the_controls_are_hidden(self):
         self.open_page()
-        self.assertFalse(self.browser.find_element("id", "qx-touch").is_displayed())
-        ActionChains(self.browser).click(self.canvas).perform()
+        self.assertFalse(self.shown("#qx-touch"))
+        self.click("#canvas")
         self.animation_frames(3)
-        self.assertFalse(self.browser.find_element("id", "qx-touch").is_displayed())
-
-    def test_a_gamepad_moves_and_launches_the_ball(self):
-        # A pad of the standard mapping, as the Gamepad API gives it, scripted
-        # before the page starts.
-        self.cdp("Page.addScriptToEvaluateOnNewDocument", source="""
-            window.testPad = {index: 0, id: "Test pad", connected: true, mapping: "standard",
-                              axes: [0, 0, 0, 0], timestamp: 0,
-                              buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}))};
-            navigator.getGamepads = () => [window.testPad];""")
-        self.open_page()
-        # The browser says a pad is there when one is first pressed.
-        pad_line = wait_for(lambda: self.browser.execute_script("""
-            window.dispatchEvent(new Event("gamepadconnected"));
-            return document.getElementById("qx-pad").textContent;"""), "the pad's controls named")
-        self.assertIn("D-pad", pad_line)
-        self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6), "the ball at the start")
-
-        def set_button(index, pressed):
-            self.browser.execute_script("testPad.buttons[arguments[0]] = {pressed: arguments[1], touched: arguments[1],"
-                                        " value: arguments[1] ? 1 : 0}", index, pressed)
-
-        # Each press of the D-pad's right is one step.
-        for step in range(1, 11):
-            set_button(15, True)
-            self.wait_for_frame(lambda v: v.ball_at(step / 10.0, 1.0, 0.6), "the ball at x = %.1f" % (step / 10.0))
-            set_button(15, False)
-            self.animation_frames(2)
-        # The stick too: a push to the left and back.
-        self.browser.execute_script("testPad.axes[0] = -1")
-        self.wait_for_frame(lambda v: v.ball_at(0.9, 1.0, 0.6), "the ball at x = 0.9")
-        self.browser.execute_script("testPad.axes[0] = 0")
-        self.animation_frames(2)
-
-        # No button but the bottom one does anything, and none ends the game.
-        for index in list(range(1, 12)) + [16]:
-            set_button(index, True)
-        self.animation_frames(10)
-        for index in list(range(1, 12)) + [16]:
-            set_button(index, False)
-        self.assertIsNone(self.browser.execute_script("return window.qxExitCode"))
-        self.assertTrue(self.frame().ball_at(0.9, 1.0, 0.6))
-
-        set_button(0, True)
-        self.wait_for_frame(lambda v: v.hit or (not v.ball.empty and v.ball.centre[1] < project(0.9, 1.0, 0.6)[1] - 5),
-                            "the ball launched")
-        set_button(0, False)
-
-    def test_full_screen_fills_the_shorter_side_sharply(self):
-        self.emulate(800, 900, 2)
-        self.open_page()
-        self.browser.find_element("css selector", "#qx-screen button").click()
-        wait_for(lambda: self.browser.execute_script("return !!document.fullscreenElement"), "full screen")
-        def filled():
-            g = self.geometry()
-            side = min(g["innerWidth"], g["innerHeight"])
-            return g if g["width"] == side and g["buffer"] == [side * 2, side * 2] else None
-        g = wait_for(filled, "the canvas filling the screen's shorter side")
-        self.assertAlmostEqual(g["left"] + g["width"] / 2, g["innerWidth"] / 2, delta=1)
-        self.assertAlmostEqual(g["top"] + g["height"] / 2, g["innerHeight"] / 2, delta=1)
-        view = self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6, tolerance=3), "the start scene in full screen")
-        self.assertFalse(view.green.empty)
-        self.assertEqual(mixed_edge_pixels(self.picture()), 0, "grey steps at the disc's edge")
-        self.save("full-screen.png")
-        # Keys still play there.
-        for _ in range(10):
-            ActionChains(self.browser).send_keys(Keys.ARROW_RIGHT).perform()
-        self.wait_for_frame(lambda v: v.ball_at(1.0, 1.0, 0.6, tolerance=3), "the ball moved right in full screen")
-
-        self.browser.execute_script("document.exitFullscreen()")
-        wait_for(lambda: self.geometry()["buffer"] == [1200, 1200] and self.geometry()["width"] == 600,
-                 "the canvas back at 600")
+        self.assertFalse(self.shown("#qx-touch"))
 
     def test_offline_after_one_visit_and_a_new_build_on_the_next(self):
         folder = tempfile.mkdtemp(prefix="qx-offline-")
@@ -395,33 +205,33 @@ class Devices(unittest.TestCase):
         for name in os.listdir(page_dir()):
             if not name.endswith(".zip"):
                 shutil.copy(os.path.join(page_dir(), name), folder)
-        site = Site(folder)
+        site = harness.Server(folder)
         self.addCleanup(site.stop)
-        url = site.origin + "/qx.html"
-        self.start_browser_with_gpu_process()
 
         def caches():
-            return self.browser.execute_async_script("caches.keys().then(arguments[0])")
+            return self.async_script("caches.keys().then(arguments[0])")
 
-        self.open_page(url)
-        wait_for(lambda: self.browser.execute_script("return !!navigator.serviceWorker.controller"),
-                 "the service worker in charge")
+        self.open_page(site.url)
+        wait_for(lambda: self.script("return !!navigator.serviceWorker.controller"), "the service worker in charge")
         first = wait_for(caches, "the build's cache")
         self.assertEqual(len(first), 1)
-        self.assertEqual(self.cdp("Page.getInstallabilityErrors")["installabilityErrors"], [])
+        if self.engine == "chromium":
+            self.assertEqual(self.browser.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"],
+                             [])
 
-        # No network: not even the server.
+        # No network: not even the server, and in Chromium no network at all.
         site.stop()
-        self.cdp("Network.enable")
-        self.cdp("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
-                 uploadThroughput=-1)
-        self.open_page(url)
-        self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6) and not v.green.empty, "the first frame offline")
-        for _ in range(10):
-            ActionChains(self.browser).send_keys(Keys.ARROW_RIGHT).perform()
+        if self.engine == "chromium":
+            self.browser.execute_cdp_cmd("Network.enable", {})
+            self.browser.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        self.open_page(site.url)
+        self.wait_for_frame(lambda v: v.ball_at(*BALL_START) and not v.green.empty, "the first frame offline")
+        self.press(Keys.ARROW_RIGHT, 10)
         self.wait_for_frame(lambda v: v.ball_at(1.0, 1.0, 0.6), "the ball moved right offline")
-        self.cdp("Network.emulateNetworkConditions", offline=False, latency=0, downloadThroughput=-1,
-                 uploadThroughput=-1)
+        if self.engine == "chromium":
+            self.browser.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
 
         # A rebuild with changed bytes: the page marked, and the worker made
         # anew by the build's own step.
@@ -434,11 +244,129 @@ class Devices(unittest.TestCase):
         site.restart()
         # The visit that finds the new build still plays the one it has; the
         # new one takes over once this page has loaded, and drops the old cache.
-        self.open_page(url)
+        self.open_page(site.url)
         wait_for(lambda: (lambda names: len(names) == 1 and names != first)(caches()), "the new build's cache alone")
-        self.open_page(url)
-        self.assertTrue(self.browser.execute_script("return !!document.querySelector('meta[name=qx-rebuilt]')"))
-        self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6), "the new build's first frame")
+        self.open_page(site.url)
+        self.assertTrue(self.script("return !!document.querySelector('meta[name=qx-rebuilt]')"))
+        self.wait_for_frame(lambda v: v.ball_at(*BALL_START), "the new build's first frame")
+
+
+class EmulatedDevicesTest(DeviceCase):
+    """Devices that Chromium's DevTools protocol emulates, a browser for
+    each test."""
+
+    browser_per_test = True
+
+    def cdp(self, command, **parameters):
+        return self.browser.execute_cdp_cmd(command, parameters)
+
+    def emulate(self, width, height, ratio, mobile=False, touch=False):
+        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio,
+                 mobile=mobile)
+        self.cdp("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
+
+    def test_small_screens_show_the_whole_canvas_without_scrolling(self):
+        for width, height, touch in ((360, 640, False), (360, 640, True), (320, 480, False), (320, 480, True)):
+            with self.subTest(width=width, height=height, touch=touch):
+                self.emulate(width, height, 2, mobile=True, touch=touch)
+                self.open_page()
+                wait_for(lambda: self.geometry()["buffer"][0] == round(self.geometry()["width"] * 2),
+                         "the buffer at the canvas's size")
+                self.assertEqual(self.touch_shown(), touch)
+                g = self.geometry()
+                self.assertEqual(g["width"], g["height"])
+                self.assertGreaterEqual(g["left"], 0)
+                self.assertGreaterEqual(g["top"], 0)
+                self.assertLessEqual(g["right"], g["innerWidth"])
+                self.assertLessEqual(g["bottom"], g["innerHeight"])
+                self.assertLessEqual(g["scrollWidth"], g["innerWidth"], "the page scrolls sideways")
+                self.assertLessEqual(g["scrollHeight"], g["innerHeight"], "the page scrolls")
+                if touch:
+                    self.assertLessEqual(self.centre_of("#qx-touch")[1] + 24, g["innerHeight"])
+                # The game draws into all of the smaller buffer.
+                self.wait_for_frame(lambda v: v.ball_at(*BALL_START, tolerance=4) and not v.green.empty,
+                                    "the start scene in the smaller canvas")
+                self.save_view("screen-%dx%d%s.png" % (width, height, "-touch" if touch else ""))
+
+    def test_a_gamepad_moves_and_launches_the_ball(self):
+        # A pad of the standard mapping, as the Gamepad API gives it, scripted
+        # before the page starts. A button is held (padHeld) or pressed for
+        # one read of the pads alone (padTaps), and so is the stick
+        # (padTapAxes): the page reads them once a frame, so a tap is one
+        # press, let go before it could repeat.
+        self.cdp("Page.addScriptToEvaluateOnNewDocument", source="""
+            window.padHeld = new Set();
+            window.padTaps = new Set();
+            window.padTapAxes = null;
+            navigator.getGamepads = () => {
+                const down = index => window.padHeld.has(index) || window.padTaps.has(index);
+                const pad = {index: 0, id: "Test pad", connected: true, mapping: "standard",
+                             axes: window.padTapAxes || [0, 0, 0, 0], timestamp: performance.now(),
+                             buttons: Array.from({length: 17}, (_, index) => ({
+                                 pressed: down(index), touched: down(index), value: down(index) ? 1 : 0}))};
+                window.padTaps.clear();
+                window.padTapAxes = null;
+                return [pad];
+            };""")
+        self.open_page()
+        # The browser says a pad is there when one is first pressed.
+        pad_line = wait_for(lambda: self.script("""
+            window.dispatchEvent(new Event("gamepadconnected"));
+            return document.getElementById("qx-pad").textContent;"""), "the pad's controls named")
+        self.assertIn("D-pad", pad_line)
+        self.wait_for_frame(lambda v: v.ball_at(*BALL_START), "the ball at the start")
+
+        def tap(index=None, axes=None):
+            if axes:
+                self.script("window.padTapAxes = arguments[0]", axes)
+            else:
+                self.script("window.padTaps.add(arguments[0])", index)
+            wait_for(lambda: self.script("return window.padTaps.size === 0 && !window.padTapAxes"), "the pad read")
+
+        # Each press of the D-pad's right is one step.
+        for step in range(1, 11):
+            tap(15)
+            self.wait_for_frame(lambda v: v.ball_at(step / 10.0, 1.0, 0.6), "the ball at x = %.1f" % (step / 10.0))
+        # The stick too: a push to the left for one read, and back.
+        tap(axes=[-1, 0, 0, 0])
+        self.wait_for_frame(lambda v: v.ball_at(0.9, 1.0, 0.6), "the ball at x = 0.9")
+
+        # No button but the bottom one does anything, and none ends the game.
+        others = list(range(1, 12)) + [16]
+        self.script("arguments[0].forEach(index => window.padHeld.add(index))", others)
+        self.animation_frames(10)
+        self.script("window.padHeld.clear()")
+        self.assertIsNone(self.script("return window.qxExitCode"))
+        self.assertTrue(self.frame().ball_at(0.9, 1.0, 0.6))
+
+        tap(0)
+        self.wait_for_frame(lambda v: v.hit or (not v.ball.empty and v.ball.centre[1] < project(0.9, 1.0, 0.6)[1] - 5),
+                            "the ball launched")
+
+    def test_full_screen_fills_the_shorter_side_sharply(self):
+        self.emulate(800, 900, 2)
+        self.open_page()
+        self.click("#qx-screen button")
+        wait_for(lambda: self.script("return !!document.fullscreenElement"), "full screen")
+
+        def filled():
+            g = self.geometry()
+            side = min(g["innerWidth"], g["innerHeight"])
+            return g if g["width"] == side and g["buffer"] == [side * 2, side * 2] else None
+        g = wait_for(filled, "the canvas filling the screen's shorter side")
+        self.assertAlmostEqual(g["left"] + g["width"] / 2, g["innerWidth"] / 2, delta=1)
+        self.assertAlmostEqual(g["top"] + g["height"] / 2, g["innerHeight"] / 2, delta=1)
+        view = self.wait_for_frame(lambda v: v.ball_at(*BALL_START, tolerance=3), "the start scene in full screen")
+        self.assertFalse(view.green.empty)
+        self.assertEqual(mixed_edge_pixels(self.picture()), 0, "grey steps at the disc's edge")
+        self.save_view("full-screen.png")
+        # Keys still play there.
+        self.press(Keys.ARROW_RIGHT, 10)
+        self.wait_for_frame(lambda v: v.ball_at(1.0, 1.0, 0.6, tolerance=3), "the ball moved right in full screen")
+
+        self.script("document.exitFullscreen()")
+        wait_for(lambda: self.geometry()["buffer"] == [1200, 1200] and self.geometry()["width"] == 600,
+                 "the canvas back at 600")
 
     def test_the_portal_zip_plays_in_another_sites_frame(self):
         archive = os.path.join(page_dir(), "qx-1.0-web.zip")
@@ -456,7 +384,7 @@ class Devices(unittest.TestCase):
                 target = part[1:].split(part[0])[0]
                 self.assertFalse(target.startswith(("/", "http:", "https:")) and not target.startswith("data:"),
                                  target)
-        game = Site(folder)
+        game = harness.Server(folder)
         self.addCleanup(game.stop)
         host_folder = tempfile.mkdtemp(prefix="qx-host-")
         self.addCleanup(shutil.rmtree, host_folder)
@@ -464,18 +392,21 @@ class Devices(unittest.TestCase):
             host.write('<!doctype html><title>Portal</title><p>A portal</p>'
                        '<iframe id="game" src="%s/index.html" width="640" height="780" allow="fullscreen"></iframe>'
                        % game.origin)
-        portal_site = Site(host_folder)
+        portal_site = harness.Server(host_folder)
         self.addCleanup(portal_site.stop)
 
-        self.browser.get(portal_site.origin + "/index.html")
+        self.driver.get(portal_site.origin + "/index.html")
         self.browser.switch_to.frame(self.browser.find_element("id", "game"))
-        self.canvas = self.browser.find_element("id", "canvas")
-        wait_for(lambda: self.browser.execute_script("return %s > 1" % TICKS), "the game's first ticks in the frame")
-        self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6), "the ball at the start")
-        ActionChains(self.browser).click(self.canvas).perform()
-        for _ in range(10):
-            ActionChains(self.browser).send_keys(Keys.ARROW_RIGHT).perform()
+        wait_for(lambda: self.script("return %s > 1" % TICKS), "the game's first ticks in the frame")
+        self.wait_for_frame(lambda v: v.ball_at(*BALL_START), "the ball at the start")
+        self.click("#canvas")
+        self.press(Keys.ARROW_RIGHT, 10)
         self.wait_for_frame(lambda v: v.ball_at(1.0, 1.0, 0.6), "the ball moved right by 1 in the frame")
+
+
+harness.in_every_engine(DenseDisplayTest, globals())
+harness.in_every_engine(TouchTest, globals())
+harness.in_every_engine(DesktopTest, globals())
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
-"""The web page in a real browser: headless Chromium against the built page
-served on 127.0.0.1, played with real key and mouse events, the canvas read
-from the browser's own picture of it (an element screenshot), so that what
-is judged is what a player sees."""
+"""The web page in real browsers: Chromium, Firefox and WebKitGTK against
+the built page served on 127.0.0.1, played with real key and mouse events,
+the canvas read from the browser's own picture of it, so that what is judged
+is what a player sees. PageTest runs in each engine (PageTestFirefox and
+PageTestWebKit beside it); a case an engine cannot be asked says so and is
+skipped there."""
 
 import os
 import re
@@ -9,13 +11,11 @@ import time
 import unittest
 
 from PIL import Image
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.keys import Keys
 
 import harness
 from harness import PageCase, wait_for
-from view import WINDOW, is_grey, project
+from view import BALL_START, WINDOW, is_grey, project, start_board
 
 HEADING = "Qx"
 GOAL = "Hit the green board with the ball."
@@ -34,43 +34,49 @@ SCROLLING_KEYS = (Keys.SPACE, Keys.ARROW_DOWN, Keys.ARROW_UP, Keys.ARROW_RIGHT, 
 class PageTest(PageCase):
     def test_the_page_and_its_first_frame(self):
         started = self.open_page()
-        ticks = harness.hold_first_ticks(self.browser)
+        ticks = harness.hold_first_ticks(self.driver)
         loaded = time.monotonic() - started
         self.assertLess(ticks, 100)
         view = self.frame()
         self.script("Module.resumeMainLoop()")
 
-        self.assertEqual(self.browser.title, "Qx")
-        self.assertEqual((self.canvas.size["width"], self.canvas.size["height"]), (600, 600))
+        self.assertEqual(self.title(), "Qx")
+        self.assertEqual(self.script("""
+            const r = document.getElementById("canvas").getBoundingClientRect();
+            return [r.width, r.height];"""), [600, 600])
         # The goal beside the controls, and nothing else once the game runs
         # but the page's heading, which only screen readers are given.
-        body = self.browser.find_element("tag name", "body").text.strip()
-        self.assertEqual(body.splitlines(), [HEADING, GOAL, CONTROLS, FULL_SCREEN])
+        self.assertEqual([line for line in self.text().strip().splitlines() if line.strip()],
+                         [HEADING, GOAL, CONTROLS, FULL_SCREEN])
 
+        # Where the camera sees the scene's start.
         pixels = view.image.load()
         for x, y in ((2, 2), (597, 2), (100, 60), (500, 60)):
             self.assertTrue(is_grey(pixels[x, y]), (x, y, pixels[x, y]))
+        left, top, right, bottom = start_board()
         board = view.green
         self.assertFalse(board.empty)
-        self.assertAlmostEqual(board.width, 21, delta=2)
-        self.assertAlmostEqual(board.centre[0], 300, delta=1.5)
-        self.assertAlmostEqual(board.top, 68, delta=2)
-        self.assertAlmostEqual(board.bottom, 80, delta=2)  # the floor's far edge cuts it
+        self.assertAlmostEqual(board.width, right - left, delta=2)
+        self.assertAlmostEqual(board.centre[0], (left + right) / 2, delta=1.5)
+        self.assertAlmostEqual(board.top, top, delta=2)
+        self.assertAlmostEqual(board.bottom, bottom, delta=2)  # the floor's far edge cuts it
         self.assertFalse(view.ball.empty)
-        self.assertAlmostEqual(view.ball.centre[0], 300, delta=1.5)
-        self.assertAlmostEqual(view.ball.centre[1], 300 + 64, delta=2)
+        ball_x, ball_y = project(*BALL_START)
+        self.assertAlmostEqual(view.ball.centre[0], ball_x, delta=1.5)
+        self.assertAlmostEqual(view.ball.centre[1], ball_y, delta=2)
         self.assertAlmostEqual(view.ball.width, view.ball.height, delta=2)
 
         # The same picture as the desktop build's first frame, but for edges.
         desktop = Image.open(os.path.join(harness.REPO, "docs", "first-frame.png")).convert("RGB").load()
         differing = sum(1 for y in range(WINDOW) for x in range(WINDOW)
                         if max(abs(a - b) for a, b in zip(pixels[x, y], desktop[x, y])) > 3)
+        self.save(view.image, "first-frame.png")
         self.assertLess(differing, 0.005 * WINDOW * WINDOW, "pixels more than 3 levels from the desktop's")
 
         size = sum(os.path.getsize(os.path.join(harness.page_dir(), name))
                    for name in ("qx.html", "qx.css", "qx-loader.js", "qx.js", "qx.wasm"))
-        print("\npage: %d bytes; first frame %.2f s after loading began; %d pixels differ from the desktop's"
-              % (size, loaded, differing))
+        print("\n%s: page %d bytes; first frame %.2f s after loading began; %d pixels differ from the desktop's"
+              % (self.engine, size, loaded, differing))
 
     def test_arrows_and_a_launch_play_as_on_the_desktop(self):
         self.open_page()
@@ -81,7 +87,7 @@ class PageTest(PageCase):
         self.press(Keys.ARROW_DOWN)
         self.wait_for_frame(lambda v: v.ball_at(1.0, 1.0, 0.7), "the ball raised by 0.1")
         # Each kept from the browser's own use of it, scrolling.
-        kept = self.keys_seen()
+        kept = wait_for(lambda: (lambda seen: seen if len(seen) >= 11 else None)(self.keys_seen()), "11 keys")
         self.assertEqual(len(kept), 11)
         self.assertTrue(all(prevented for _, _, prevented in kept), kept)
 
@@ -90,7 +96,7 @@ class PageTest(PageCase):
         self.press(Keys.SPACE)
         self.assertEqual(self.keys_seen()[11], [" ", False, True])
         end = self.wait_for_frame(lambda v: v.hit or v.ball_at(0.0, 0.0, 0.6), "a hit or a miss")
-        print("\nthe launch ended in a " + ("hit" if end.hit else "miss"))
+        print("\n%s: the launch ended in a %s" % (self.engine, "hit" if end.hit else "miss"))
 
     def test_one_tick_per_animation_frame(self):
         self.open_page()
@@ -99,7 +105,7 @@ class PageTest(PageCase):
         started = time.monotonic()
         ticks = self.animation_frames(frames)
         rate = ticks / (time.monotonic() - started)
-        print("\n%d ticks in %d animation frames, about %.0f ticks a second" % (ticks, frames, rate))
+        print("\n%s: %d ticks in %d animation frames, about %.0f ticks a second" % (self.engine, ticks, frames, rate))
         self.assertLessEqual(abs(ticks - frames), 1)
 
     def test_a_hidden_page_plays_no_tick(self):
@@ -107,25 +113,23 @@ class PageTest(PageCase):
         # still run, a second apart. The game's page tells its visibility and
         # ticks from such a timer over a channel that another page of the
         # same site hears while it is in front.
+        unasked = {"firefox": "Firefox still shows a hidden page a frame a second, and so a tick",
+                   "webkit": "MiniBrowser opens another page in a window of its own, leaving the game's in sight"}
+        if self.engine in unasked:
+            self.skipTest(unasked[self.engine])
         self.open_page()
         self.wait_for_first_tick()
         self.script("""
             const channel = new BroadcastChannel("qx-ticks");
             setInterval(() => channel.postMessage([document.visibilityState, %s]), 100);""" % harness.TICKS)
-        game = self.browser.current_window_handle
-        self.browser.switch_to.new_window("tab")
-        try:
-            self.browser.get(self.server.origin + "/")
-            hidden = self.browser.execute_async_script("""
+        with self.driver.another_tab(self.server.origin + "/"):
+            hidden = self.async_script("""
                 const done = arguments[0];
                 const ticks = [];
                 new BroadcastChannel("qx-ticks").onmessage = message => {
                     const [visibility, count] = message.data;
                     if (visibility === "hidden" && ticks.push(count) === 4) done(ticks);
                 };""")
-        finally:
-            self.browser.close()
-            self.browser.switch_to.window(game)
         self.assertEqual(len(set(hidden)), 1, "ticks while hidden: %s" % hidden)
         # Shown again, it plays on.
         self.assertGreater(self.animation_frames(10), 0)
@@ -140,7 +144,7 @@ class PageTest(PageCase):
         status = wait_for(self.status, "the end line")
         self.assertEqual(status, GAME_OVER)
         self.assertEqual(self.script("return window.qxExitCode"), 0)
-        self.assertFalse(self.browser.find_element("id", "overlay").is_displayed())
+        self.assertFalse(self.shown("#overlay"))
 
         # Nothing changes any more: no tick, and the same picture, the ball
         # where it stopped, however many frames the browser shows.
@@ -163,7 +167,7 @@ class PageTest(PageCase):
         self.script("document.activeElement.blur()")
         self.press(Keys.SPACE)
         wait_for(self.scrolled, "Space off the canvas scrolling the page")
-        self.assertEqual(harness.console_problems(self.console()), [])
+        self.assert_console_clean()
 
     def assert_keys_do_not_scroll(self):
         self.assertEqual(self.script("return document.activeElement.id"), "canvas")
@@ -176,50 +180,50 @@ class PageTest(PageCase):
 
     def test_escape_in_the_same_frame_as_another_key(self):
         # The other key's redisplay is still pending when Esc ends the game,
-        # and is served in the next frame. Each pair is sent right after a
-        # frame has begun, while the page's thread is kept busy for a moment,
-        # so that both keys wait for it and are handled one right after the
-        # other. The frame each key arrived in is recorded; a pair that
-        # straddles frames all the same does not count towards the 30.
-        other_keys = (Keys.ARROW_RIGHT, Keys.ARROW_LEFT, Keys.ARROW_DOWN, Keys.ARROW_UP, Keys.SPACE)
-        same_frame = tries = 0
-        while same_frame < 30:
-            tries += 1
-            self.assertLess(tries, 200, "fewer than 30 of the pairs landed in one frame")
-            self.open_page()
-            self.wait_for_first_tick()
-            self.script("""
-                window.frameNumber = 0;
-                (function count() { window.frameNumber++; requestAnimationFrame(count); })();
-                window.keyFrames = [];
-                document.getElementById("canvas").addEventListener(
-                    "keydown", () => window.keyFrames.push(window.frameNumber), true);""")
-            self.browser.execute_async_script("""
-                const done = arguments[0];
-                requestAnimationFrame(() => {
-                    setTimeout(() => { const until = performance.now() + 60; while (performance.now() < until); });
-                    done();
-                });""")
-            other = other_keys[tries % len(other_keys)]
-            ActionChains(self.browser).key_down(other).key_down(Keys.ESCAPE).key_up(Keys.ESCAPE).key_up(other).perform()
-            wait_for(lambda: self.script("return window.qxExitCode") is not None, "the game's end")
-            self.animation_frames(3)  # the pending redisplay's frame has come and gone
-            frames = self.script("return window.keyFrames")
-            self.assertEqual(len(frames), 2)
-            same_frame += frames[0] == frames[1]
-            self.assertEqual(self.status(), GAME_OVER)
-            self.assertIsNone(self.script("return window.qxError"))
-            self.assertEqual(self.script("return window.qxExitCode"), 0)
-            self.assertEqual([e for e in self.console() if e["level"] == "SEVERE"], [])
-        print("\n%d pairs, %d of them in one frame" % (tries, same_frame))
+        # and is served in the next frame. Both keys are given to the canvas
+        # by one task of the page, so that they come in one frame; the frame
+        # each came in is recorded all the same.
+        other_keys = (("ArrowRight", 39), ("ArrowLeft", 37), ("ArrowDown", 40), ("ArrowUp", 38), (" ", 32))
+        for key, code in other_keys:
+            with self.subTest(key):
+                self.open_page()
+                self.wait_for_first_tick()
+                self.async_script("""
+                    const [key, code, done] = arguments;
+                    window.frameNumber = 0;
+                    (function count() { window.frameNumber++; requestAnimationFrame(count); })();
+                    window.keyFrames = [];
+                    const canvas = document.getElementById("canvas");
+                    canvas.addEventListener("keydown", () => window.keyFrames.push(window.frameNumber), true);
+                    const send = (type, key, code) => canvas.dispatchEvent(new KeyboardEvent(type,
+                        {key: key, code: key === " " ? "Space" : key, keyCode: code, which: code,
+                         bubbles: true, cancelable: true}));
+                    requestAnimationFrame(() => setTimeout(() => {
+                        send("keydown", key, code);
+                        send("keydown", "Escape", 27);
+                        send("keyup", "Escape", 27);
+                        send("keyup", key, code);
+                        done();
+                    }));""", key, code)
+                wait_for(lambda: self.script("return window.qxExitCode") is not None, "the game's end")
+                self.animation_frames(3)  # the pending redisplay's frame has come and gone
+                frames = self.script("return window.keyFrames")
+                self.assertEqual(len(frames), 2)
+                self.assertEqual(frames[0], frames[1])
+                self.assertEqual(self.status(), GAME_OVER)
+                self.assertIsNone(self.script("return window.qxError"))
+                self.assertEqual(self.script("return window.qxExitCode"), 0)
+                self.assertEqual([e for e in self.console() if e["level"] == "SEVERE"], [])
 
     def test_a_slow_connection_shows_the_loading_line_until_the_first_frame(self):
         sizes = [os.path.getsize(os.path.join(harness.page_dir(), name)) for name in ("qx.js", "qx.wasm")]
         total = round(sum(sizes) / 1024)
         loading = re.compile(r"Loading Qx… (\d+) of (\d+) KB$")
-        with self.browser_not_waiting_for_load(), \
-                harness.slow_connection(self.browser, latency_ms=2000, bytes_per_second=20 * 1024):
-            self.open_page()
+        # A site of its own, so that nothing comes from a cache or a service worker.
+        slow = harness.Server(harness.page_dir(), latency=2.0, bytes_per_second=20 * 1024)
+        self.addCleanup(slow.close)
+        with self.browser_not_waiting_for_load():
+            self.open_page(slow.url)
             wait_for(lambda: self.script("return typeof Module === 'object'"), "the page's loader")
             self.script("""
                 (function watch() {
@@ -250,8 +254,9 @@ class PageTest(PageCase):
             self.assertEqual(self.status(), "")
             self.assertGreater(len(counts), 2, "the count did not move: %s" % sorted(counts))
             first_tick = wait_for(lambda: self.script("return window.firstTickAt"), "the first tick's time")
-        print("\nfirst frame %.1f s after loading began, with 2 s latency and 20 KB/s; %d bytes to load; "
-              "counts seen from %d to %d KB" % (first_tick / 1000, sum(sizes), min(counts), max(counts)))
+            print("\n%s: first frame %.1f s after loading began, with 2 s latency and 20 KB/s; %d bytes to load; "
+                  "counts seen from %d to %d KB"
+                  % (self.engine, first_tick / 1000, sum(sizes), min(counts), max(counts)))
 
     def test_a_page_that_cannot_load_says_what_failed_in_plain_words(self):
         def without(name):
@@ -284,8 +289,8 @@ class PageTest(PageCase):
             self.assertIn(word, status)
         for word in JARGON:
             self.assertNotIn(word, status)
-        self.assertEqual(self.browser.find_element("id", "status").get_attribute("class"), "error")
-        self.assertFalse(self.browser.find_element("id", "overlay").is_displayed())
+        self.assertEqual(self.script("return document.getElementById('status').className"), "error")
+        self.assertFalse(self.shown("#overlay"))
         self.assertEqual(self.ticks(), 0)
 
     def test_an_unexpected_failure_is_told_in_plain_words(self):
@@ -317,27 +322,25 @@ class PageTest(PageCase):
     def test_a_normal_visit_logs_no_error(self):
         self.open_page()
         self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6), "the ball at the start")
-        controls = self.browser.find_element("id", "controls")
-        for origin in (ScrollOrigin.from_element(self.canvas), ScrollOrigin.from_element(controls)):
+        for over in ("#canvas", "#controls"):
             for notch in (100, -100, 100):
-                ActionChains(self.browser).scroll_from_origin(origin, 0, notch).perform()
-        ActionChains(self.browser).click(self.canvas).perform()
+                self.driver.wheel(over, notch)
+        self.click("#canvas")
         self.press(Keys.ARROW_RIGHT, 3)
         self.press(Keys.ARROW_DOWN)
         self.press(Keys.SPACE)
         self.wait_for_frame(lambda v: not v.ball.empty and v.ball.centre[1] < project(0.3, 1.0, 0.7)[1] - 5,
                             "the ball on its way")
         self.animation_frames(10)
-        self.assertEqual(harness.console_problems(self.console()), [])
+        self.assert_console_clean()
 
     def test_the_game_hears_its_keys_only_on_the_canvas_with_focus(self):
         self.open_page()
         self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6), "the ball at the start")
-        overlay = self.browser.find_element("id", "overlay")
         active = lambda: self.script("return document.activeElement.id")
         # The canvas has focus from the start; the overlay shows only without it.
         self.assertEqual(active(), "canvas")
-        self.assertFalse(overlay.is_displayed())
+        self.assertFalse(self.shown("#overlay"))
 
         # A field after the canvas, as on a page that shows the game among
         # other things. Tab moves on to it; what is typed there, the game's
@@ -349,19 +352,21 @@ class PageTest(PageCase):
         self.record_keys()
         self.press(Keys.TAB)
         self.assertEqual(active(), "field")
-        self.assertTrue(overlay.is_displayed())
+        self.assertTrue(self.shown("#overlay"))
         self.press("ab c" + Keys.ARROW_LEFT + Keys.ARROW_DOWN + Keys.ESCAPE)
-        self.assertEqual(self.browser.find_element("id", "field").get_attribute("value"), "ab c")
+        self.assertEqual(self.script("return document.getElementById('field').value"), "ab c")
         self.assertGreater(self.animation_frames(60), 0, "the game no longer plays")
         self.assertIsNone(self.script("return window.qxExitCode"))
         self.assertEqual([prevented for _, _, prevented in self.keys_seen()], [False] * 8)
 
         # A click gives the canvas focus back, the ball still resting where it
         # was, and the arrows move it again.
-        ActionChains(self.browser).click(self.canvas).perform()
+        self.click("#canvas")
         self.assertEqual(active(), "canvas")
-        self.assertFalse(overlay.is_displayed())
-        self.assertTrue(self.frame().ball_at(0.0, 1.0, 0.6), "the keys typed into the field moved the ball")
+        self.assertFalse(self.shown("#overlay"))
+        # (A picture taken at once may still show the overlay, not yet painted away.)
+        self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6),
+                            "the ball where it was before the keys typed into the field")
         self.press(Keys.ARROW_RIGHT, 10)
         self.wait_for_frame(lambda v: v.ball_at(1.0, 1.0, 0.6), "the ball moved right by 1")
 
@@ -373,7 +378,7 @@ class PageTest(PageCase):
                 if (e.key === "F5" || e.ctrlKey && e.key === "r") e.preventDefault();
             });""")
         self.press(Keys.F5)
-        ActionChains(self.browser).key_down(Keys.CONTROL).send_keys("r").key_up(Keys.CONTROL).perform()
+        self.driver.keys(("down", Keys.CONTROL), ("down", "r"), ("up", "r"), ("up", Keys.CONTROL))
         self.assertEqual([seen for seen in self.keys_seen() if seen[0] != "Control"],
                          [["F5", False, False], ["r", True, False]])
 
@@ -390,31 +395,31 @@ class PageTest(PageCase):
         self.assertTrue(self.frame().ball_at(1.0, 1.0, 0.6), "a typed character moved the ball")
 
 
-class BrowserWithoutTest(unittest.TestCase):
+class BrowserWithoutTest(PageCase):
     """Browsers that lack what the game needs, each started for its case."""
 
+    browser_per_test = True
+
+    def setUp(self):
+        pass  # each case starts a browser of its own
+
     def test_a_browser_without_webassembly_or_webgl_is_told_so(self):
-        cases = (
-            # Without its compilers, V8 offers no WebAssembly.
-            ("no WebAssembly", "--js-flags=--jitless", "needs WebAssembly"),
-            ("no WebGL", "--disable-3d-apis", "needs WebGL"),
-        )
-        server = harness.Server(harness.page_dir())
-        try:
-            for what, flag, words in cases:
-                with self.subTest(what):
-                    browser = harness.start_browser(flag)
-                    try:
-                        browser.get(server.url)
-                        status = wait_for(lambda: browser.execute_script(
-                            "return window.qxError && document.getElementById('status').textContent"),
-                            "a failure line")
-                    finally:
-                        harness.quit_browser(browser)
-                    self.assertIn(words, status)
-                    self.assertEqual(len(status.splitlines()), 1, status)
-        finally:
-            server.close()
+        for lacking, words in (("webassembly", "needs WebAssembly"), ("webgl", "needs WebGL")):
+            with self.subTest(lacking):
+                engine = harness.open_engine(self.engine, lacking=lacking)
+                try:
+                    engine.get(self.server.url)
+                    status = wait_for(lambda: engine.script(
+                        "return window.qxError && document.getElementById('status').textContent"),
+                        "a failure line")
+                finally:
+                    engine.quit()
+                self.assertIn(words, status)
+                self.assertEqual(len(status.splitlines()), 1, status)
+
+
+harness.in_every_engine(PageTest, globals())
+harness.in_every_engine(BrowserWithoutTest, globals())
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@ the game's code."""
 
 import math
 
+from PIL import Image
+
 WINDOW = 600  # the canvas's side, in pixels
 
 EYE = (0.0, -4.0, 4.0)  # the eye, with the scene's shift along the floor folded in
@@ -41,6 +43,45 @@ def project(x, y, z):
     ndc_x = focal * _dot(side, relative) / depth
     ndc_y = focal * _dot(up, relative) / depth
     return ((ndc_x + 1.0) / 2.0 * WINDOW, (1.0 - ndc_y) / 2.0 * WINDOW)
+
+
+def seen_at(view_x, view_y, axis, value):
+    """The world point seen at (view_x, view_y) of the 600 x 600 canvas that
+    lies on the plane where coordinate `axis` (0, 1, 2 for x, y, z) equals
+    `value`: `project` run backwards."""
+    forward = _normalised(_minus(LOOK_AT, EYE))
+    side = _normalised(_cross(forward, UP))
+    up = _cross(side, forward)
+    focal = 1.0 / math.tan(math.radians(FIELD_OF_VIEW / 2.0))
+    ndc_x = view_x / WINDOW * 2.0 - 1.0
+    ndc_y = 1.0 - view_y / WINDOW * 2.0
+    ray = tuple(forward[i] + (ndc_x * side[i] + ndc_y * up[i]) / focal for i in range(3))
+    t = (value - EYE[axis]) / ray[axis]
+    return tuple(EYE[i] + t * ray[i] for i in range(3))
+
+
+# The scene at its start: the ball resting at the origin of the floor, and
+# the board, a 2 x 2 square upright on the far line of the floor, its centre
+# on that line at the floor's height, so that the floor hides its lower half.
+BALL_START = (0.0, 1.0, 0.6)
+BOARD_LINE = 50.0
+BOARD_HALF_SIDE = 1.0
+
+
+def start_board():
+    """Where the board's green is seen at the start, as (left, top, right,
+    bottom) in the canvas: its top edge, and the floor's far edge cutting it."""
+    left, bottom = project(-BOARD_HALF_SIDE, BOARD_LINE, 0.0)
+    right, _ = project(BOARD_HALF_SIDE, BOARD_LINE, 0.0)
+    _, top = project(0.0, BOARD_LINE, BOARD_HALF_SIDE)
+    return left, top, right, bottom
+
+
+def scaled(image):
+    """The canvas's picture at 600 x 600, whatever its size in device pixels."""
+    if image.size == (WINDOW, WINDOW):
+        return image
+    return image.resize((WINDOW, WINDOW), Image.BOX)
 
 
 FAR_END_BOTTOM = 120  # the far end of the floor is seen above this row
