@@ -108,6 +108,8 @@ add_custom_command(
   COMMENT "Writing the manifest and the service worker"
   VERBATIM)
 add_custom_target(qx_page ALL DEPENDS "${QX_WEB_PAGE}" "${QX_WEB_WORKER}")
+# The licence notices of the code the compiler links into qx.js and qx.wasm.
+configure_file("${PROJECT_SOURCE_DIR}/share/notices/web.txt" "${QX_WEB_OUTPUT_DIR}/THIRD-PARTY-NOTICES.txt" COPYONLY)
 
 # The benchmark's floor: a page with the same toolkit and options whose
 # display callback only clears and swaps. Built only when asked for.

@@ -1,6 +1,7 @@
 # qx.exe as a Windows program ships: its resources (icon, version, manifest)
-# compiled by the toolchain's windres, and the executable stripped and linked
-# without a time stamp, so that the same sources give the same bytes.
+# compiled by the toolchain's windres, the game's code hardened as the
+# toolchain can, and the executable stripped and linked without a time stamp,
+# so that the same sources give the same bytes.
 enable_language(RC)
 
 set(QX_WINDOWS_SHARE "${PROJECT_SOURCE_DIR}/share/windows")
@@ -16,6 +17,8 @@ foreach(part IN ITEMS MAJOR MINOR PATCH TWEAK)
 endforeach()
 list(JOIN qx_version_numbers "," QX_RC_VERSION_COMMAS)
 list(JOIN qx_version_numbers "." QX_RC_VERSION_DOTS)
+# The same numbers for the installer, which scripts/windows.sh makes.
+file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/version-quad.txt" CONTENT "${QX_RC_VERSION_DOTS}")
 
 # The shared facts split values at spaces; the publisher is one name.
 list(JOIN QX_PUBLISHER " " QX_PUBLISHER)
@@ -32,3 +35,13 @@ set_source_files_properties("${PROJECT_BINARY_DIR}/qx.rc" PROPERTIES
                             OBJECT_DEPENDS "${QX_RC_ICON};${QX_RC_MANIFEST}")
 
 target_link_options(qx PRIVATE -s -Wl,--no-insert-timestamp)
+
+# Stack canaries in every function with an array or an address taken, and
+# the C library's checked forms of the string and memory functions where a
+# size is known; both are served by the compiler's libssp, linked static
+# with the rest. Fortification needs the optimiser, which every build type
+# but Debug has. ASLR (with high-entropy addresses) and DEP are the linker's
+# defaults for this target; Control Flow Guard this compiler cannot give.
+target_compile_options(qx_options INTERFACE "$<$<COMPILE_LANGUAGE:CXX>:-fstack-protector-strong>"
+                       "$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<CONFIG:Debug>>>:-D_FORTIFY_SOURCE=2>")
+target_link_options(qx PRIVATE -fstack-protector-strong)

@@ -79,6 +79,8 @@ make_zip() {
         *) cp "$page/$name" "$staging/" && names+=("$name") ;;
         esac
     done < <(cmake -DPRINT=ON -P "$QX_ROOT/cmake/web_files.cmake")
+    # The notices of the code inside qx.js and qx.wasm go with every copy.
+    cp "$page/THIRD-PARTY-NOTICES.txt" "$staging/" && names+=(THIRD-PARTY-NOTICES.txt)
     cmake -DPAGE_DIR="$staging" -DPAGE=index.html -P "$QX_ROOT/cmake/web_offline.cmake"
     local epoch=$SOURCE_DATE_EPOCH
     chmod 0644 "$staging"/*

@@ -24,14 +24,6 @@ toolkit="$build/freeglut"
 dist="$build/dist"
 mkdir -p "$build"
 
-# An earlier version of this script added source entries to the machine's
-# own package sources; they are no longer needed.
-old_entries=/etc/apt/sources.list.d/qx-deb-src.sources
-if [ -e "$old_entries" ]; then
-    echo "Removing $old_entries, which an earlier version of this script wrote: the toolkit's source now comes through build/windows/apt" >&2
-    qx_as_root rm -f "$old_entries"
-fi
-
 # apt with a configuration of its own, all under build/windows/apt: a source
 # list derived from the machine's binary entries, its own lists and cache.
 # The machine's package sources and lists stay as they are.
@@ -84,16 +76,26 @@ write_source_entries() {
 }
 
 # The toolkit is kept with a note of what made it: freeglut's version (the
-# one the Linux build links), the toolchain file and the cross compilers. Any
-# of them changed, it is built again.
+# one the Linux build links), the toolchain file, the cross compilers and the
+# hardening flags it is built with, as qx.exe is (cmake/windows.cmake). Any of
+# them changed, it is built again.
+toolkit_flags="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
 freeglut_version=$(dpkg-query -W -f='${source:Version}' libglut-dev)
-toolkit_key=$(printf 'freeglut %s\ntoolchain %s\n' "$freeglut_version" \
-        "$(sha256sum <"$QX_ROOT/cmake/mingw-w64-x86_64.cmake" | cut -d' ' -f1)"
+toolkit_key=$(printf 'freeglut %s\ntoolchain %s\nflags %s\n' "$freeglut_version" \
+        "$(sha256sum <"$QX_ROOT/cmake/mingw-w64-x86_64.cmake" | cut -d' ' -f1)" "$toolkit_flags"
     dpkg-query -W -f='compiler ${Package} ${Version}\n' gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
         binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev)
 if [ ! -f "$toolkit/lib/libglut.a" ] || [ "$(cat "$toolkit/made-by" 2>/dev/null)" != "$toolkit_key" ]; then
     echo "== the toolkit for Windows, from freeglut's source package"
     rm -rf "$toolkit"
+    # The machine's package sources, as they are before.
+    machine_sources() {
+        local file
+        for file in /etc/apt/sources.list /etc/apt/sources.list.d/*; do
+            if [ -f "$file" ]; then sha256sum "$file"; fi
+        done
+    }
+    sources_before=$(machine_sources)
     write_source_entries
     apt-get "${private_apt[@]}" update -q >"$build/apt-update.log" 2>&1 ||
         { tail -n 20 "$build/apt-update.log" >&2; exit 1; }
@@ -101,20 +103,28 @@ if [ ! -f "$toolkit/lib/libglut.a" ] || [ "$(cat "$toolkit/made-by" 2>/dev/null)
     mkdir -p "$build/freeglut-source"
     (cd "$build/freeglut-source" && apt-get "${private_apt[@]}" source -q "freeglut=$freeglut_version" >"$build/freeglut-source.log" 2>&1) ||
         { tail -n 20 "$build/freeglut-source.log" >&2; exit 1; }
+    if [ "$(machine_sources)" != "$sources_before" ]; then
+        echo "Fetching the toolkit's source changed the machine's package sources" >&2
+        exit 1
+    fi
     source_dir=$(find "$build/freeglut-source" -mindepth 1 -maxdepth 1 -type d -name 'freeglut-*')
     cmake -S "$source_dir" -B "$build/freeglut-build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$QX_ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
         -DFREEGLUT_BUILD_SHARED_LIBS=OFF -DFREEGLUT_BUILD_STATIC_LIBS=ON -DFREEGLUT_BUILD_DEMOS=OFF \
-        -DFREEGLUT_REPLACE_GLUT=ON -DCMAKE_INSTALL_PREFIX="$toolkit" >/dev/null
+        -DFREEGLUT_REPLACE_GLUT=ON -DCMAKE_INSTALL_PREFIX="$toolkit" -DCMAKE_C_FLAGS="$toolkit_flags" >/dev/null
     cmake --build "$build/freeglut-build" >"$build/freeglut-build.log" 2>&1 ||
         { tail -n 20 "$build/freeglut-build.log" >&2; exit 1; }
+    rm -rf "$toolkit"
     cmake --install "$build/freeglut-build" >/dev/null
+    # Its licence, whose notice goes with qx.exe.
+    cp "$source_dir/COPYING" "$toolkit/COPYING"
     echo "$toolkit_key" >"$toolkit/made-by"
 fi
 
 echo "== qx.exe"
 qx_build "$build/game" -DCMAKE_TOOLCHAIN_FILE="$QX_ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_FIND_ROOT_PATH="$toolkit" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQX_WARNINGS_AS_ERRORS=ON
+    -DCMAKE_FIND_ROOT_PATH="$toolkit" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQX_WARNINGS_AS_ERRORS=ON \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 echo "built $build/game/qx.exe"
 
 echo "== the portable zip and the installer"
@@ -129,17 +139,19 @@ install -m 0755 "$build/game/qx.exe" "$stage/$folder/qx.exe"
 # Text for Windows: CRLF line ends.
 sed 's/$/\r/' "$QX_ROOT/LICENSE" >"$stage/$folder/LICENSE.txt"
 sed 's/$/\r/' "$QX_ROOT/share/windows/README.txt" >"$stage/$folder/README.txt"
-chmod 0644 "$stage/$folder/LICENSE.txt" "$stage/$folder/README.txt"
+sed 's/$/\r/' "$QX_ROOT/share/notices/windows.txt" >"$stage/$folder/THIRD-PARTY-NOTICES.txt"
+chmod 0644 "$stage/$folder"/*.txt
 chmod 0755 "$stage/$folder"
 find "$stage" -exec touch --no-dereference --date="@$epoch" {} +
 zip_file="$dist/Qx-$QX_VERSION-win64.zip"
-(cd "$stage" && TZ=UTC zip -q -X "$zip_file" "$folder/" "$folder/qx.exe" "$folder/LICENSE.txt" "$folder/README.txt")
+(cd "$stage" && TZ=UTC zip -q -X "$zip_file" "$folder/" "$folder/qx.exe" "$folder/LICENSE.txt" "$folder/README.txt" \
+    "$folder/THIRD-PARTY-NOTICES.txt")
 echo "built $zip_file"
 
 setup_file="$dist/Qx-$QX_VERSION-setup.exe"
-# The version as Windows writes it, four numbers: 1.0 is 1.0.0.0.
-IFS=. read -r -a version_parts <<<"$QX_VERSION.0.0.0"
-version_quad=$(IFS=.; echo "${version_parts[*]:0:4}")
+# The version as Windows writes it, four numbers, as the build gave it to
+# qx.exe's resources.
+version_quad=$(<"$build/game/version-quad.txt")
 makensis -V2 -WX -NOCD -DQX_VERSION="$QX_VERSION" -DQX_VERSION_QUAD="$version_quad" -DQX_PUBLISHER="$QX_PUBLISHER" \
     -DQX_STAGE="$stage/$folder" -DQX_ICON="$QX_ROOT/share/windows/qx.ico" -DQX_OUTFILE="$setup_file" \
     "$QX_ROOT/share/windows/installer.nsi"
@@ -151,4 +163,17 @@ harness="$build/harness"
 cmake -S "$QX_ROOT" -B "$harness" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WARNINGS_AS_ERRORS=ON \
     -DQX_WINDOWS_EXECUTABLE="$build/game/qx.exe" -DQX_WINDOWS_DIST="$dist" -DQX_WINDOWS_TOOLKIT="$toolkit" -DQX_WINE_PREFIX="$build/wine" >/dev/null
 cmake --build "$harness" --target qx_windows_tests
-ctest --test-dir "$harness" -L windows --output-on-failure
+# The tests run with a home of their own, empty, and must leave it so: wine's
+# prefix is under build/, and nothing of theirs may reach a user's home.
+home="$build/home"
+rm -rf "$home"
+mkdir -p "$home"
+status=0
+env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME HOME="$home" \
+    ctest --test-dir "$harness" -L windows --output-on-failure || status=$?
+if [ -n "$(find "$home" -mindepth 1 -print -quit)" ]; then
+    echo "The Windows tests wrote into the home they were given:" >&2
+    find "$home" -mindepth 1 >&2
+    status=1
+fi
+exit "$status"

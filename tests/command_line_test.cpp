@@ -124,7 +124,38 @@ TEST(CommandLine, RefusesTheFirstValueTheToolkitCannotServe) {
     EXPECT_EQ(refusal, geometryRefusal(""));
 }
 
-TEST(GeometryRefusal, ShowsAReadableExcerptOfTheValue) {
+TEST(CommandLine, GivesTheDisplayTheToolkitTakes) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> display;
+    };
+    const Case cases[] = {
+        {{"qx"}, std::nullopt},
+        {{"qx", "-display", ":1"}, ":1"},
+        {{"qx", "-display", ":1", "-display", "host:2.0"}, "host:2.0"},  // the last, as the toolkit takes it
+        {{"qx", "-display", "-geometry", "300x300"}, "-geometry"},
+        {{"qx", "-geometry", "-display"}, std::nullopt},  // a geometry, refused
+        {{"-display", ":1"}, std::nullopt},               // the program's own name
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        EXPECT_EQ(CommandLine(static_cast<int>(args.size()), argv.data()).display(), c.display) << c.args.size();
+    }
+}
+
+// Each refusal that shows a value the user gave, with where it shows it.
+struct Refusal {
+    const char* what;
+    std::string (*line)(std::string_view);
+};
+const Refusal kRefusals[] = {{"geometry", geometryRefusal}, {"display", displayRefusal}};
+
+TEST(Refusals, ShowAReadableExcerptOfTheValue) {
     struct Case {
         const char* what;
         std::string value;
@@ -141,9 +172,12 @@ TEST(GeometryRefusal, ShowsAReadableExcerptOfTheValue) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(printableExcerpt(c.value), c.shown) << c.what;
-        const std::string message = geometryRefusal(c.value);
-        EXPECT_NE(message.find('"' + c.shown + '"'), std::string::npos) << message;
-        EXPECT_EQ(message.find('\n'), std::string::npos) << c.what;
+        for (const Refusal& refusal : kRefusals) {
+            const std::string message = refusal.line(c.value);
+            EXPECT_EQ(message.rfind("qx: ", 0), 0u) << message;
+            EXPECT_NE(message.find('"' + c.shown + '"'), std::string::npos) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << refusal.what << ", " << c.what;
+        }
     }
 }
 

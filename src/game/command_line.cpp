@@ -126,6 +126,10 @@ std::string geometryRefusal(std::string_view value) {
            std::to_string(kLargestOffset);
 }
 
+std::string displayRefusal(std::string_view name) {
+    return "qx: cannot open display \"" + printableExcerpt(name) + "\"";
+}
+
 std::string missingValueRefusal(std::string_view option) {
     std::string line = "qx: " + std::string(option) + " needs a value";
     for (const ValueOption& known : kValueOptions) {
@@ -154,6 +158,7 @@ CommandLine::CommandLine(int argc, char** argv) : args_(argv, argv + argc) {
         }
         std::string& value = args_[++i];
         if (option->name != kGeometryOption) {
+            display_ = value;
             continue;
         }
         switch (classifyGeometry(value)) {

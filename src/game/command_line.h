@@ -6,7 +6,9 @@
 // crash it. Such values are mended or refused here, before the toolkit sees
 // them; everything else passes through untouched. An option that takes a
 // value but ends the line without one, which the toolkit would report on a
-// console a windowed program may not have, is refused here too.
+// console a windowed program may not have, is refused here too. The display
+// is the platform's to try (platform/display_check.h); what to say when it
+// cannot be opened is said here, escaped and cut as a refused geometry is.
 #pragma once
 
 #include <optional>
@@ -34,6 +36,9 @@ std::string printableExcerpt(std::string_view text);
 // The one line that tells why a `-geometry` value is refused.
 std::string geometryRefusal(std::string_view value);
 
+// The one line that tells that the display named `name` cannot be opened.
+std::string displayRefusal(std::string_view name);
+
 // The one line that tells that `option` (`-geometry`, `-display`) ends the
 // command line without the value it takes.
 std::string missingValueRefusal(std::string_view option);
@@ -54,6 +59,9 @@ public:
     // The first `-geometry` value the toolkit cannot serve, if any.
     const std::optional<std::string>& refusedGeometry() const { return refused_; }
 
+    // The `-display` value the toolkit takes, the last one given, if any.
+    const std::optional<std::string>& display() const { return display_; }
+
     // The mended arguments, in the form the toolkit takes them, valid while
     // the object lives.
     int argc() const { return static_cast<int>(args_.size()); }
@@ -64,4 +72,5 @@ private:
     std::vector<char*> pointers_;  // into args_, ending in a null pointer
     std::optional<std::string> refused_;
     std::optional<std::string> refusal_;
+    std::optional<std::string> display_;
 };

@@ -2,6 +2,7 @@
 #include "game/command_line.h"
 #include "game/game.h"
 #include "platform/arguments.h"
+#include "platform/display_check.h"
 #include "platform/input.h"
 #include "platform/main_loop.h"
 #include "platform/page.h"
@@ -14,6 +15,9 @@ namespace {
 
 // Exit code for a command line the game cannot start with.
 constexpr int kBadCommandLine = 2;
+
+// Exit code for a display that cannot be opened, the toolkit's own.
+constexpr int kNoDisplay = 1;
 
 // Opens the window with `argv` going to the toolkit, and plays for good.
 int play(int argc, char** argv) {
@@ -35,6 +39,10 @@ int main(int argc, char** argv) {
         if (const auto& why = line.refusal()) {
             reportToUser(*why);
             return kBadCommandLine;
+        }
+        if (const auto display = unopenableDisplay(line.display())) {
+            reportToUser(displayRefusal(*display));
+            return kNoDisplay;
         }
         return play(line.argc(), line.argv());
     } else {

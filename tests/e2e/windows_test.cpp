@@ -12,8 +12,10 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "checks.h"
+#include "play_cases.h"
 #include "support/game_process.h"
 #include "support/scene_view.h"
 
@@ -27,8 +29,10 @@ constexpr std::chrono::milliseconds kWinePatience = 120s;
 const std::vector<std::string> kWineEnvironment = {
     "WINEPREFIX=" QX_WINE_PREFIX,
     "WINEDEBUG=-all",
-    // No offers to install .NET or a browser engine: the game needs neither.
-    "WINEDLLOVERRIDES=mscoree,mshtml=",
+    // No offers to install .NET or a browser engine, which the game needs
+    // not, and no menu entries or icons for the installer's shortcut in the
+    // user's home, which wine's menu builder would write outside the prefix.
+    "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d",
 };
 
 // Runs `argv` in the test's wine prefix and waits for its end, with a bound.
@@ -73,6 +77,21 @@ std::string readFile(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// What the installer puts in the game's folder.
+constexpr const char* kInstalledFiles[] = {"qx.exe", "LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt",
+                                           "uninstall.exe"};
+
+std::string withWindowsLineEnds(const std::string& text) {
+    std::string windows;
+    for (const char c : text) {
+        if (c == '\n') {
+            windows += '\r';
+        }
+        windows += c;
+    }
+    return windows;
 }
 
 // A file of this machine as a Windows program under wine names it.
@@ -291,42 +310,21 @@ protected:
     std::unique_ptr<GameProcess> game_;
 };
 
-TEST_F(Windows, OpensTheWindowAndShowsTheStartFrame) {
-    ASSERT_TRUE(startPlaying());
-    EXPECT_EQ(game_->title(), "Qx");
-    const Placement where = game_->placement();
-    EXPECT_EQ(where.width, 600);
-    EXPECT_EQ(where.height, 600);
+class WindowsPlays : public Windows, public ::testing::WithParamInterface<PlayCase> {};
 
-    expectTheStartScene(*game_);
+TEST_P(WindowsPlays, AsOnEverySystem) {
+    ASSERT_TRUE(startPlaying());
+    GetParam().play(*game_, kWinePatience);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderWine, WindowsPlays, ::testing::ValuesIn(kPlayCases), playCaseName);
+
+TEST_F(Windows, TheToolkitIsNotHandedWinesXDisplayForADevice) {
+    // Wine hands the game the X display's name in DISPLAY, which the
+    // toolkit would try as a Windows display device, and warn.
+    ASSERT_TRUE(startPlaying());
     EXPECT_TRUE(ballSeenAt(0.0, 1.0, 0.6));
-}
-
-TEST_F(Windows, ArrowsAndALaunchPlayAsOnLinux) {
-    ASSERT_TRUE(startPlaying());
-    ASSERT_TRUE(ballSeenAt(0.0, 1.0, 0.6));
-    game_->press(XK_Right);
-    ASSERT_TRUE(ballSeenAt(0.1, 1.0, 0.6));
-
-    // A hit shows the white board and no ball; a miss, the ball back at the
-    // origin, away from where it was launched.
-    game_->press(XK_space);
-    EXPECT_TRUE(game_->waitForFrame([](const Frame& f) { return showsHit(f) || showsBallAt(f, 0.0, 0.0, 0.6); }))
-        << "the shot ended in neither a hit nor a miss";
-}
-
-TEST_F(Windows, EscapeEndsTheGameWithCodeZero) {
-    ASSERT_TRUE(startPlaying());
-    ASSERT_TRUE(ballSeenAt(0.0, 1.0, 0.6));
-    game_->press(XK_Escape);
-    EXPECT_TRUE(endsWithCode(*game_, 0, kWinePatience));
-}
-
-TEST_F(Windows, TheCloseRequestEndsTheGameWithCodeZero) {
-    ASSERT_TRUE(startPlaying());
-    ASSERT_TRUE(ballSeenAt(0.0, 1.0, 0.6));
-    game_->sendCloseRequest();
-    EXPECT_TRUE(endsWithCode(*game_, 0, kWinePatience));
+    EXPECT_EQ(game_->stderrText().find("CreateDC failed"), std::string::npos) << game_->stderrText();
 }
 
 // Command lines the game refuses, each with the start of its message.
@@ -346,6 +344,14 @@ TEST_F(Windows, ARefusedLineIsReportedWithCodeTwo) {
         game_.reset();
         stopWine();
     }
+}
+
+TEST_F(Windows, ADisplayWindowsCannotOpenIsRefusedWithCodeOne) {
+    // A -display value names a display device on Windows; this one is no
+    // device, and is shown escaped.
+    start({"-display", "\x1b[2Jnone"});
+    EXPECT_TRUE(endsWithCode(*game_, 1, kWinePatience));
+    EXPECT_EQ(game_->stderrText(), "qx: cannot open display \"\\x1b[2Jnone\"\r\n");
 }
 
 TEST_F(Windows, ARefusedLineWithNowhereToWriteShowsAMessageBox) {
@@ -422,14 +428,15 @@ TEST_F(Windows, TheZipHoldsTheShippedGameWhichPlays) {
     const auto listed = runInWineReading({"unzip", "-Z1", kZip}, listing);
     ASSERT_TRUE(listed && listed->code == 0) << listing;
     const std::string folder = "Qx-" QX_VERSION "/";
-    EXPECT_EQ(listing, folder + "\n" + folder + "qx.exe\n" + folder + "LICENSE.txt\n" + folder + "README.txt\n");
+    EXPECT_EQ(listing, folder + "\n" + folder + "qx.exe\n" + folder + "LICENSE.txt\n" + folder + "README.txt\n" +
+                           folder + "THIRD-PARTY-NOTICES.txt\n");
     std::string errors;
     const auto exit = runInWine({"unzip", "-q", kZip, "-d", unpacked.string()}, {}, &errors);
     ASSERT_TRUE(exit && exit->code == 0) << errors;
 
     const fs::path game = unpacked / folder;
     EXPECT_EQ(readFile(game / "qx.exe"), readFile(QX_WINDOWS_EXECUTABLE)) << "not the shipped qx.exe";
-    for (const char* text : {"LICENSE.txt", "README.txt"}) {
+    for (const char* text : {"LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt"}) {
         const std::string content = readFile(game / text);
         EXPECT_FALSE(content.empty()) << text;
         EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), std::count(content.begin(), content.end(), '\r'))
@@ -460,10 +467,12 @@ TEST_F(Windows, TheInstallerInstallsAGameThatPlaysAndUninstallsCleanly) {
     ASSERT_EQ(installed->code, 0);
     waitForWineToFinish();
 
-    for (const char* file : {"qx.exe", "LICENSE.txt", "README.txt", "uninstall.exe"}) {
+    for (const char* file : kInstalledFiles) {
         EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
     }
     EXPECT_EQ(readFile(folder / "qx.exe"), readFile(QX_WINDOWS_EXECUTABLE)) << "not the shipped qx.exe";
+    EXPECT_EQ(readFile(folder / "THIRD-PARTY-NOTICES.txt"), withWindowsLineEnds(readFile(QX_WINDOWS_NOTICES)))
+        << "not the notices of what qx.exe holds";
     EXPECT_TRUE(fs::is_regular_file(shortcut)) << "no Start menu shortcut";
 
     const auto values = registryKey(key);
@@ -490,7 +499,11 @@ TEST_F(Windows, TheInstallerInstallsAGameThatPlaysAndUninstallsCleanly) {
     ASSERT_NE(size, values->end()) << "no EstimatedSize";
     EXPECT_EQ(size->second.first, "REG_DWORD");
     const auto kilobytes = std::stoul(size->second.second, nullptr, 16);
-    const auto onDisk = (fs::file_size(folder / "qx.exe") + fs::file_size(folder / "uninstall.exe")) / 1024;
+    std::uintmax_t bytes = 0;
+    for (const char* file : kInstalledFiles) {
+        bytes += fs::file_size(folder / file);
+    }
+    const auto onDisk = bytes / 1024;
     EXPECT_GE(kilobytes, onDisk);
     EXPECT_LE(kilobytes, onDisk + 16);
     EXPECT_FALSE(registryKey(key, 32)) << "the key is in the 32-bit view";
@@ -525,6 +538,240 @@ TEST_F(Windows, TheInstallerInstallsAGameThatPlaysAndUninstallsCleanly) {
     EXPECT_FALSE(registryKey(key)) << "the uninstall key stays";
 }
 
+// The installer's and the uninstaller's cases beyond a plain install: the
+// folders a test may install to, the key, the shortcut, and each file's
+// time of writing, which shows whether a run changed anything.
+const std::string kUninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qx";
+const std::string kDefaultFolder = "C:\\Program Files\\Qx";
+const std::string kCustomFolder = "C:\\Games\\Qx";
+const fs::path kShortcut = kPrefix / "drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Qx.lnk";
+
+// A folder of the prefix, as the Windows programs under wine name it.
+fs::path inPrefix(const std::string& windowsFolder) {
+    std::string unixPath = windowsFolder.substr(3);
+    std::replace(unixPath.begin(), unixPath.end(), '\\', '/');
+    return kPrefix / "drive_c" / unixPath;
+}
+
+// Every file under `folder`, with the time it was last written.
+std::map<std::string, fs::file_time_type> filesIn(const fs::path& folder) {
+    std::map<std::string, fs::file_time_type> files;
+    if (fs::exists(folder)) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            files[fs::relative(entry.path(), folder).string()] = entry.last_write_time();
+        }
+    }
+    return files;
+}
+
+std::optional<std::string> registryValue(const std::string& name) {
+    const auto values = registryKey(kUninstallKey);
+    if (!values || values->count(name) == 0) {
+        return std::nullopt;
+    }
+    return values->at(name).second;
+}
+
+bool endedWith(const std::optional<Exit>& exit, int code) {
+    return exit && !exit->signalled && exit->code == code;
+}
+
+class WindowsInstaller : public Windows {
+protected:
+    void SetUp() override { removeEveryInstall(); }
+    void TearDown() override {
+        Windows::TearDown();
+        holder_.reset();
+        removeEveryInstall();
+    }
+
+    // No Qx in the prefix, whatever an earlier test left.
+    void removeEveryInstall() {
+        runInWine({QX_WINE64, "reg", "delete", kUninstallKey, "/f", "/reg:64"});
+        waitForWineToFinish();
+        for (const std::string& folder : {kDefaultFolder, kCustomFolder}) {
+            fs::remove_all(inPrefix(folder));
+        }
+        fs::remove(kShortcut);
+        fs::remove_all(QX_WINDOWS_SCRATCH);
+        fs::create_directories(QX_WINDOWS_SCRATCH);
+    }
+
+    std::optional<Exit> install(const std::string& setup, const std::vector<std::string>& options = {}) {
+        std::vector<std::string> argv = {QX_WINE64, setup, "/S"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        const auto exit = runInWine(argv);
+        settle();
+        return exit;
+    }
+
+    // Waits for whatever a run left going in the prefix; while the game or
+    // a holder of a file runs, that would be them, and the run's own end is
+    // enough.
+    void settle() {
+        if (!game_ && !holder_) {
+            waitForWineToFinish();
+        }
+    }
+
+    std::optional<Child> holder_;
+
+    // The quiet uninstall as the system runs it: the uninstaller goes on in
+    // a copy of itself, so it is waited for through wine.
+    static std::optional<Exit> uninstall(const std::string& folder) {
+        const auto exit = runInWine({QX_WINE64, folder + "\\uninstall.exe", "/S"});
+        waitForWineToFinish();
+        return exit;
+    }
+
+    // The same, run from a copy in the scratch folder, as the uninstaller
+    // runs itself, so that its own exit code comes back. The folder after
+    // "_?=" is the rest of the command line, unquoted, as cmd passes it.
+    std::optional<Exit> uninstallForItsExitCode(const std::string& folder) {
+        const fs::path copy = fs::path(QX_WINDOWS_SCRATCH) / "uninstall-copy.exe";
+        fs::copy_file(inPrefix(folder) / "uninstall.exe", copy, fs::copy_options::overwrite_existing);
+        const auto exit = runInWine({QX_WINE64, "cmd", "/c", windowsPath(copy.string()) + " /S _?=" + folder});
+        settle();
+        return exit;
+    }
+
+    // An installer of version 0.9 made from the same script, whose README
+    // says so: an older build to upgrade from.
+    static std::string olderInstaller() {
+        const fs::path stage = fs::path(QX_WINDOWS_SCRATCH) / "older";
+        fs::create_directories(stage);
+        const fs::path shipped = fs::path(QX_WINDOWS_DIST).parent_path() / "stage" / ("Qx-" QX_VERSION);
+        for (const char* file : {"qx.exe", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"}) {
+            fs::copy_file(shipped / file, stage / file, fs::copy_options::overwrite_existing);
+        }
+        std::ofstream(stage / "README.txt") << "Qx 0.9\r\n";
+        const std::string setup = (fs::path(QX_WINDOWS_SCRATCH) / "Qx-0.9-setup.exe").string();
+        Child makensis = Child::start({QX_MAKENSIS, "-V2", "-NOCD", "-DQX_VERSION=0.9", "-DQX_VERSION_QUAD=0.9.0.0",
+                                       "-DQX_PUBLISHER=The Qx developers", "-DQX_STAGE=" + stage.string(),
+                                       "-DQX_ICON=" QX_WINDOWS_ICON, "-DQX_OUTFILE=" + setup,
+                                       QX_WINDOWS_INSTALLER_SCRIPT},
+                                      {}, {}, /*captureStderr=*/true);
+        const auto made = makensis.waitFor(kWinePatience);
+        EXPECT_TRUE(endedWith(made, 0)) << makensis.stderrText();
+        return setup;
+    }
+
+    // Starts the installed game and waits for its window.
+    ::testing::AssertionResult startInstalled(const std::string& folder) {
+        game_ = std::make_unique<GameProcess>(std::vector<std::string>{}, kWineEnvironment,
+                                              std::vector<std::string>{QX_WINE64}, folder + "\\qx.exe");
+        if (!game_->waitForWindow(kWinePatience)) {
+            return ::testing::AssertionFailure() << "no window:\n" << game_->stderrText();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Nothing of Qx anywhere: neither folder, the shortcut nor the key.
+    static void expectNothingLeft() {
+        for (const std::string& folder : {kDefaultFolder, kCustomFolder}) {
+            EXPECT_FALSE(fs::exists(inPrefix(folder))) << folder << " stays";
+        }
+        EXPECT_FALSE(fs::exists(kShortcut)) << "the shortcut stays";
+        EXPECT_FALSE(registryKey(kUninstallKey)) << "the uninstall key stays";
+    }
+};
+
+TEST_F(WindowsInstaller, WhileTheGameRunsNeitherInstallNorUninstallChangesAnything) {
+    ASSERT_TRUE(endedWith(install(kSetup), 0));
+    const auto installed = filesIn(inPrefix(kDefaultFolder));
+    ASSERT_EQ(installed.size(), std::size(kInstalledFiles));
+    stopWine();
+    ASSERT_TRUE(startInstalled(kDefaultFolder));
+
+    // Without a question, each refuses with exit code 2 and leaves every
+    // file as it was, the shortcut and the key.
+    EXPECT_TRUE(endedWith(install(kSetup), 2)) << "the installer wrote over the running game";
+    EXPECT_EQ(filesIn(inPrefix(kDefaultFolder)), installed);
+    EXPECT_TRUE(endedWith(uninstallForItsExitCode(kDefaultFolder), 2)) << "the uninstaller went on";
+    EXPECT_EQ(filesIn(inPrefix(kDefaultFolder)), installed);
+    EXPECT_TRUE(fs::exists(kShortcut));
+    EXPECT_EQ(registryValue("InstallLocation"), kDefaultFolder);
+    EXPECT_TRUE(game_->running());
+
+    // Once the game has ended, the uninstaller removes everything.
+    game_->press(XK_Escape);
+    ASSERT_TRUE(endsWithCode(*game_, 0, kWinePatience));
+    game_.reset();
+    stopWine();
+    EXPECT_TRUE(endedWith(uninstall(kDefaultFolder), 0));
+    expectNothingLeft();
+}
+
+TEST_F(WindowsInstaller, AFileWindowsHoldsIsNamedAndRemovedAtTheNextRestart) {
+    ASSERT_TRUE(endedWith(install(kSetup), 0));
+    stopWine();
+    const std::string held = kDefaultFolder + "\\README.txt";
+    holder_.emplace(Child::start({QX_WINE64, QX_HOLD_FILE, held}, kWineEnvironment, {}, /*captureStderr=*/true));
+    const auto deadline = std::chrono::steady_clock::now() + kWinePatience;
+    while (holder_->stderrText().find("holding") == std::string::npos && holder_->running() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(holder_->stderrText().find("holding"), std::string::npos) << holder_->stderrText();
+
+    // Done but for the held file, which waits for the restart with the
+    // folder: exit code 3010 (of which a Linux process keeps the low byte).
+    const auto exit = uninstallForItsExitCode(kDefaultFolder);
+    ASSERT_TRUE(exit && !exit->signalled);
+    EXPECT_EQ(exit->code, 3010 & 0xff);
+    EXPECT_EQ(filesIn(inPrefix(kDefaultFolder)).size(), 1u) << "more than the held file stays";
+    EXPECT_TRUE(fs::exists(inPrefix(held)));
+    EXPECT_FALSE(fs::exists(kShortcut));
+    EXPECT_FALSE(registryKey(kUninstallKey));
+    std::string pending;
+    runInWineReading({QX_WINE64, "reg", "query", "HKLM\\System\\CurrentControlSet\\Control\\Session Manager", "/v",
+                      "PendingFileRenameOperations"},
+                     pending);
+    EXPECT_NE(pending.find(held), std::string::npos) << pending;
+
+    // The restart: the file and the folder go.
+    stopWine();
+    holder_->waitFor(kWinePatience);
+    holder_.reset();
+    EXPECT_TRUE(endedWith(runInWine({QX_WINE64, "wineboot", "--restart"}, {"DISPLAY"}), 0));
+    waitForWineToFinish();
+    expectNothingLeft();
+}
+
+// A first install in a folder of the user's choice, by this build or an
+// older one; then this build's installer without a folder.
+struct FirstInstall {
+    const char* name;
+    bool older;
+};
+const FirstInstall kFirstInstalls[] = {{"this build", false}, {"an older build", true}};
+
+TEST_F(WindowsInstaller, AReinstallOrUpgradeGoesToTheInstalledFolderAndUninstallLeavesNothing) {
+    for (const auto& [name, older] : kFirstInstalls) {
+        SCOPED_TRACE(name);
+        removeEveryInstall();
+        ASSERT_TRUE(endedWith(install(older ? olderInstaller() : kSetup, {"/D=" + kCustomFolder}), 0));
+        ASSERT_TRUE(fs::is_regular_file(inPrefix(kCustomFolder) / "qx.exe"));
+        EXPECT_EQ(registryValue("DisplayVersion"), older ? "0.9" : QX_VERSION);
+
+        ASSERT_TRUE(endedWith(install(kSetup), 0));
+        EXPECT_FALSE(fs::exists(inPrefix(kDefaultFolder))) << "a second copy in the default folder";
+        const fs::path folder = inPrefix(kCustomFolder);
+        for (const char* file : kInstalledFiles) {
+            EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
+        }
+        EXPECT_EQ(readFile(folder / "README.txt"), withWindowsLineEnds(readFile(QX_WINDOWS_README)))
+            << "the files are not this build's";
+        EXPECT_EQ(registryValue("DisplayVersion"), QX_VERSION);
+        EXPECT_EQ(registryValue("InstallLocation"), kCustomFolder);
+        const auto target = shortcutTarget(readFile(kShortcut));
+        EXPECT_EQ(target, kCustomFolder + "\\qx.exe");
+
+        EXPECT_TRUE(endedWith(uninstall(kCustomFolder), 0));
+        expectNothingLeft();
+    }
+}
+
 TEST_F(Windows, AtOneAndAHalfTimesTheDensityTheWindowIsScaledAndShowsTheSameScene) {
     // 150 % in the display settings: 144 dots per inch.
     const RegistryValue density("HKCU\\Control Panel\\Desktop", "LogPixels", 144);
@@ -554,6 +801,29 @@ TEST_F(Windows, AtOneAndAHalfTimesTheDensityTheWindowIsScaledAndShowsTheSameScen
         [](const Frame& f) { return f.width() == 900 && showsBallAt(sampledDown(f, 600), 0.1, 1.0, 0.6, 3.0); }));
     game_->press(XK_Escape);
     EXPECT_TRUE(endsWithCode(*game_, 0, kWinePatience));
+}
+
+TEST_F(Windows, MovedToADenserMonitorTheWindowTakesTheSuggestedSizeAndTheSceneFillsIt) {
+    ASSERT_TRUE(startPlaying());
+    ASSERT_TRUE(ballSeenAt(0.0, 1.0, 0.6));
+    // What Windows sends when the window moves to a monitor at 150 %: the
+    // density, and a window 300 pixels larger each way.
+    std::string errors;
+    const auto sent = runInWine({QX_WINE64, QX_SEND_DPI_CHANGED, "144", "300"}, {}, &errors);
+    ASSERT_TRUE(sent && !sent->signalled && sent->code == 0) << errors;
+    EXPECT_TRUE(game_->waitUntil([&] {
+        const Placement where = game_->placement();
+        return where.width == 900 && where.height == 900;
+    })) << "the window kept " << game_->placement().width << " x " << game_->placement().height;
+    // The picture follows: the same scene, measured at 600 px, and still
+    // answering the keys.
+    EXPECT_TRUE(game_->waitForFrame([](const Frame& f) {
+        return f.width() == 900 && !viewOf(sampledDown(f, 600)).board.empty() &&
+               showsBallAt(sampledDown(f, 600), 0.0, 1.0, 0.6, 3.0);
+    })) << "no start scene filling the larger window";
+    game_->press(XK_Right);
+    EXPECT_TRUE(game_->waitForFrame(
+        [](const Frame& f) { return f.width() == 900 && showsBallAt(sampledDown(f, 600), 0.1, 1.0, 0.6, 3.0); }));
 }
 
 TEST(WindowsWithoutADisplay, WineFailsClearlyAndDoesNotHang) {
