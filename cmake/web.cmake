@@ -111,15 +111,5 @@ add_custom_target(qx_page ALL DEPENDS "${QX_WEB_PAGE}" "${QX_WEB_WORKER}")
 # The licence notices of the code the compiler links into qx.js and qx.wasm.
 configure_file("${PROJECT_SOURCE_DIR}/share/notices/web.txt" "${QX_WEB_OUTPUT_DIR}/THIRD-PARTY-NOTICES.txt" COPYONLY)
 
-# The benchmark's floor: a page with the same toolkit and options whose
-# display callback only clears and swaps. Built only when asked for.
-add_executable(qx_bare_page EXCLUDE_FROM_ALL bench/web/bare_page.cpp)
-target_link_libraries(qx_bare_page PRIVATE qx_toolkit)
-target_include_directories(qx_bare_page PRIVATE "${PROJECT_SOURCE_DIR}/src")
-set_target_properties(qx_bare_page PROPERTIES SUFFIX ".html" OUTPUT_NAME bare
-                      RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bare-page")
-set_property(TARGET qx_bare_page APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/bench/web/bare.html")
-qx_web_page(qx_bare_page)
-target_link_options(qx_bare_page PRIVATE "--shell-file=${PROJECT_SOURCE_DIR}/bench/web/bare.html"
-                    # The bare page is the compiler's, as written.
-                    -sMINIFY_HTML=0)
+# The benchmark's pages, built with qx_web_page as the game's page is.
+include("${PROJECT_SOURCE_DIR}/cmake/web_bench.cmake")

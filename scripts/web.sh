@@ -12,21 +12,25 @@
 #                             names hold "escape" (QX_WEB_ENGINES="firefox"
 #                             runs one engine's);
 #   scripts/web.sh --zip      makes build/web/qx-VERSION-web.zip for game portals;
-#   scripts/web.sh --bench    prints the page's bytes and first frame against a
-#                             bare page built with the same options.
+#   scripts/web.sh --bench    prints the page's bytes, first frame, start-up and
+#                             frame cost against a reference page (the game's
+#                             drawing alone) and a bare page (clear and swap),
+#                             built with the same options: one Markdown table;
+#                             more arguments go to bench/web/compare.py, e.g.
+#                             --detail for where the main thread's time goes.
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 usage() {
-    echo "usage: scripts/web.sh [--serve | --test [unittest arguments] | --zip | --bench]" >&2
+    echo "usage: scripts/web.sh [--serve | --test [unittest arguments] | --zip | --bench [benchmark arguments]]" >&2
     exit 2
 }
 mode=${1:-}
 shift || true
 case $mode in
-"" | --serve | --zip | --bench) [[ $# -eq 0 ]] || usage ;;
---test) ;;
+"" | --serve | --zip) [[ $# -eq 0 ]] || usage ;;
+--test | --bench) ;;
 *) usage ;;
 esac
 
@@ -110,7 +114,8 @@ case $mode in
     make_zip
     ;;
 --bench)
-    cmake --build "$build" --target qx_bare_page
-    "$python" "$QX_ROOT/bench/web/first_frame.py" "$page" "$build/bare-page"
+    cmake --build "$build" --target qx_reference_page qx_bare_page
+    "$python" "$QX_ROOT/bench/web/compare.py" "page=$page/qx.html" \
+        "reference=$build/reference-page/reference.html" "bare=$build/bare-page/bare.html" "$@"
     ;;
 esac

@@ -1,12 +1,23 @@
 // What the web toolkit and its OpenGL emulation lack or get wrong, supplied
 // under their own names so that the game's drawing code is the same as on
 // the desktop.
+#include <emscripten.h>
+
 #include <array>
 #include <cmath>
 
 #include "platform/toolkit.h"
 
 namespace {
+
+// The colour last given with glColor outside glBegin and glEnd, as the
+// emulation keeps it: red, green, blue and alpha. OpenGL's own way to read
+// it back (GL_CURRENT_COLOR) is not in the emulation.
+// clang-format off
+EM_JS(void, readCurrentColour, (GLfloat* rgba), {
+    HEAPF32.set(GLImmediate.clientColor, rgba >> 2);
+});
+// clang-format on
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -22,12 +33,12 @@ Vec3 normalised(const Vec3& v) {
 }
 
 // A point of the sphere of `radius` at `polar` from the +z pole and `around`
-// the z axis from +x, with its outward normal.
-void sphereVertex(double radius, double polar, double around) {
+// the z axis from +x, in `colour`.
+void sphereVertex(const std::array<GLfloat, 4>& colour, double radius, double polar, double around) {
     const double x = std::sin(polar) * std::cos(around);
     const double y = std::sin(polar) * std::sin(around);
     const double z = std::cos(polar);
-    glNormal3f(static_cast<GLfloat>(x), static_cast<GLfloat>(y), static_cast<GLfloat>(z));
+    glColor4f(colour[0], colour[1], colour[2], colour[3]);
     glVertex3f(static_cast<GLfloat>(radius * x), static_cast<GLfloat>(radius * y), static_cast<GLfloat>(radius * z));
 }
 
@@ -36,7 +47,15 @@ void sphereVertex(double radius, double polar, double around) {
 // The toolkit's solid sphere, centred on the origin with its poles on the z
 // axis, as quads: the emulation draws quads but not quad strips. Each quad
 // runs counter-clockwise seen from outside, as the desktop toolkit's do.
+//
+// Each point carries its position and the current colour. The emulation
+// builds a shader program for each set of values its points carry; the
+// game's quads carry a position and a colour, so a sphere that carries the
+// same is drawn by the same program, and a frame needs one. Normals would
+// make a second program for nothing: lighting is off.
 void glutSolidSphere(GLdouble radius, GLint slices, GLint stacks) {
+    std::array<GLfloat, 4> colour{};
+    readCurrentColour(colour.data());
     glBegin(GL_QUADS);
     for (int stack = 0; stack < stacks; ++stack) {
         const double upper = kPi * stack / stacks;
@@ -44,10 +63,10 @@ void glutSolidSphere(GLdouble radius, GLint slices, GLint stacks) {
         for (int slice = 0; slice < slices; ++slice) {
             const double first = 2.0 * kPi * slice / slices;
             const double next = 2.0 * kPi * (slice + 1) / slices;
-            sphereVertex(radius, upper, first);
-            sphereVertex(radius, lower, first);
-            sphereVertex(radius, lower, next);
-            sphereVertex(radius, upper, next);
+            sphereVertex(colour, radius, upper, first);
+            sphereVertex(colour, radius, lower, first);
+            sphereVertex(colour, radius, lower, next);
+            sphereVertex(colour, radius, upper, next);
         }
     }
     glEnd();
