@@ -791,8 +791,9 @@ TEST_F(Windows, AtOneAndAHalfTimesTheDensityTheWindowIsScaledAndShowsTheSameScen
     ASSERT_TRUE(frame) << "no scaled start scene";
     const Frame small = sampledDown(*frame, 600);
     const SceneView view = viewOf(small);
-    EXPECT_NEAR(view.board.width(), 21, 3);
-    EXPECT_NEAR(view.board.bottom, 80, 3);
+    const WindowRect atTheStart = boardSeenAt(0.0, 0.0);
+    EXPECT_NEAR(view.board.width(), atTheStart.width(), 3);
+    EXPECT_NEAR(view.board.bottom, atTheStart.bottom, 3);
     for (const auto& [x, y] : {std::pair{2, 2}, std::pair{897, 2}, std::pair{150, 90}, std::pair{750, 90}}) {
         EXPECT_TRUE(isBackgroundGrey(frame->at(x, y))) << x << "," << y;
     }
