@@ -1,55 +1,14 @@
 """Sites that serve the page as hosts and portals do: under a folder below
 the site's root, with the headers a test chooses (a security policy, CORS),
-keeping a list of what was asked for; and the page's folder copied, or the
-portal's zip unpacked, for a test to change."""
+by the tests' one server, which lists what was asked for; and the page's
+folder copied, or the portal's zip unpacked, for a test to change."""
 
-import functools
-import http.server
 import os
 import shutil
 import tempfile
-import threading
 import zipfile
 
-from harness import page_dir
-
-
-class Host:
-    """Serves `folder` on 127.0.0.1 on a free port until closed. `headers`,
-    a function of the path asked for, gives the headers added to each
-    answer. `requests` lists each request as (method, path, headers)."""
-
-    def __init__(self, folder, headers=None):
-        self.requests = []
-        self.headers = headers or (lambda path: {})
-        host = self
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-            def end_headers(self):
-                for name, value in host.headers(self.path).items():
-                    self.send_header(name, value)
-                super().end_headers()
-
-            def send_head(self):
-                host.requests.append((self.command, self.path.split("?")[0], dict(self.headers)))
-                return super().send_head()
-
-        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=folder))
-        threading.Thread(target=self._httpd.serve_forever, daemon=True).start()
-        self.origin = "http://127.0.0.1:%d" % self._httpd.server_address[1]
-
-    def asked_for(self, path):
-        """The requests for `path`, the worker's for its cache set aside (it
-        asks past the browser's cache)."""
-        return [request for request in self.requests
-                if request[1] == path and "no-cache" not in request[2].get("Cache-Control", "")]
-
-    def close(self):
-        self._httpd.shutdown()
-        self._httpd.server_close()
+from harness import Server, page_dir
 
 
 def zip_path():
@@ -83,6 +42,8 @@ def portal_folder(test, below=""):
 
 
 def host(test, folder, headers=None):
-    served = Host(folder, headers)
+    """Serves `folder` for the test, with `headers(path)` added to each
+    answer, until the test ends."""
+    served = Server(folder, headers=headers)
     test.addCleanup(served.close)
     return served
