@@ -290,6 +290,23 @@ package-fields)  # DEB
     grep -qx 'Priority: optional' <<<"$fields"
     grep -q 'libglut' <<<"$fields"
     ;;
+shared-libraries)  # DEB: the game links its libraries as shared objects, so that
+    # the package carries no copy of their code (and owes no notice beyond its
+    # own copyright file): the toolkit, GLU and OpenGL are needed at run time
+    # and none of their functions is defined in the binary
+    root=$(mktemp -d)
+    trap 'rm -rf "$root"' EXIT
+    dpkg-deb --extract "$1" "$root"
+    game="$root/usr/games/qx"
+    needed=$(readelf --dynamic "$game" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+    echo "needed: $(echo "$needed" | tr '\n' ' ')"
+    for library in libglut.so libGLU.so libOpenGL.so; do
+        grep -q "^$library" <<<"$needed" || { echo "the game does not need $library" >&2; exit 1; }
+    done
+    nm --dynamic --undefined-only "$game" | grep -qw glutInit || { echo "glutInit is not imported" >&2; exit 1; }
+    defined=$(nm --dynamic --defined-only "$game" | awk '{print $3}' | grep -E '^(glut|glu|gl)[A-Z]' || true)
+    [ -z "$defined" ] || { echo "the binary defines library functions itself: $defined" >&2; exit 1; }
+    ;;
 smoke)  # DEB SOURCE_DIR: the package's own smoke test, run by hand on the unpacked
     # .deb, every program it runs coming from a package its test's Depends
     # bring (or the game's own, or one that every system holds), so that it
