@@ -121,6 +121,18 @@ packages_of_files() {
     done | sort -u
 }
 
+# Fails, naming them, when packages of NEEDED (one a line, sorted) are not
+# among ALLOWED (likewise), which come from BROUGHT_BY.
+all_covered() {
+    local uncovered
+    uncovered=$(comm -23 <(echo "$1") <(echo "$2"))
+    if [ -n "$uncovered" ]; then
+        echo "not brought by $3:"
+        echo "$uncovered"
+        exit 1
+    fi
+}
+
 case $check in
 desktop-entry)  # FILE
     desktop-file-validate "$1"
@@ -211,13 +223,8 @@ build-depends)  # SOURCE_DIR: every package holding a header the package build
     needed=$(packages_of_files <<<"$used")
     allowed=$({ base_packages; echo "build-essential, "; control_field "$src/debian/control" Build-Depends; } |
         dependency_closure)
-    uncovered=$(comm -23 <(echo "$needed") <(echo "$allowed"))
     echo "the build used files of: $(echo "$needed" | tr '\n' ' ')"
-    if [ -n "$uncovered" ]; then
-        echo "not brought by the Build-Depends, build-essential or the packages every system holds:"
-        echo "$uncovered"
-        exit 1
-    fi
+    all_covered "$needed" "$allowed" "the Build-Depends, build-essential or the packages every system holds"
     ;;
 source-modes)  # PACKAGE_DIR: the source tarballs' entries owned by root, files 0644
     # or 0755, folders 0755, whoever made them and under any umask
@@ -323,13 +330,8 @@ smoke)  # DEB SOURCE_DIR: the package's own smoke test, run by hand on the unpac
     needed=$(packages_of_files <<<"$ran")
     depends=$(control_field debian/tests/control Depends | sed 's/@/qx/g')
     allowed=$({ base_packages; echo "$depends"; } | dependency_closure)
-    uncovered=$(comm -23 <(echo "$needed") <(echo "$allowed"))
     echo "the smoke test ran programs of: $(echo "$needed" | tr '\n' ' ')"
-    if [ -n "$uncovered" ]; then
-        echo "not brought by debian/tests/control's Depends or the packages every system holds:"
-        echo "$uncovered"
-        exit 1
-    fi
+    all_covered "$needed" "$allowed" "debian/tests/control's Depends or the packages every system holds"
     ;;
 planted-compile-error)  # SOURCE_DIR: package.sh fails on it, the compiler's first
     # error on its output although more than the printed tail of the log

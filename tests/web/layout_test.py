@@ -202,6 +202,14 @@ class FullScreenTest(LayoutCase):
     """Full screen where the browser lacks it, has only the prefixed API, or
     refuses: each case scripted before the page starts."""
 
+    def open_page_after(self, script):
+        """Opens the page with `script` run in it before any of its own."""
+        identifier = self.cdp("Page.addScriptToEvaluateOnNewDocument", source=script)["identifier"]
+        try:
+            self.open_page()
+        finally:
+            self.cdp("Page.removeScriptToEvaluateOnNewDocument", identifier=identifier)
+
     def full_screen_line(self):
         return self.browser.find_element("id", "qx-screen")
 
@@ -227,11 +235,7 @@ class FullScreenTest(LayoutCase):
         )
         for what, setup, offered in cases:
             with self.subTest(what):
-                identifier = self.cdp("Page.addScriptToEvaluateOnNewDocument", source=setup)["identifier"]
-                try:
-                    self.open_page()
-                finally:
-                    self.cdp("Page.removeScriptToEvaluateOnNewDocument", identifier=identifier)
+                self.open_page_after(setup)
                 self.assertEqual(self.full_screen_line().is_displayed(), offered)
                 if offered:
                     wait_for(lambda: self.script("return %s > 3" % TICKS), "the devices started")
@@ -246,11 +250,7 @@ class FullScreenTest(LayoutCase):
         )
         for what, setup in cases:
             with self.subTest(what):
-                identifier = self.cdp("Page.addScriptToEvaluateOnNewDocument", source=setup)["identifier"]
-                try:
-                    self.open_page()
-                finally:
-                    self.cdp("Page.removeScriptToEvaluateOnNewDocument", identifier=identifier)
+                self.open_page_after(setup)
                 wait_for(lambda: self.script("return %s > 3" % TICKS), "the devices started")
                 self.browser.find_element("css selector", "#qx-screen button").click()
                 wait_for(lambda: self.script("return document.getElementById('status').textContent"), "a line")
