@@ -29,6 +29,7 @@ import urllib.request
 
 from PIL import Image
 from selenium import webdriver
+from selenium.common.exceptions import NoSuchFrameException
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
@@ -766,13 +767,23 @@ class PageCase(unittest.TestCase):
             self.driver.quit()
             self.driver, self.browser = kept
 
+    def canvas_in_page(self):
+        """Whether the document shown holds the canvas. While a browser that
+        does not wait for the load event is still leaving the page before,
+        a script may run in that page as it goes, and WebKitWebDriver then
+        reports the frame gone: the game's page is not in yet."""
+        try:
+            return self.script("return !!document.getElementById('canvas')")
+        except NoSuchFrameException:
+            return False
+
     def open_page(self, url=None):
         """Opens the page, with the console read so far set aside; returns
         when loading began."""
         self.console()
         started = time.monotonic()
         self.driver.get(url or self.server.url)
-        wait_for(lambda: self.script("return !!document.getElementById('canvas')"), "the canvas")
+        wait_for(self.canvas_in_page, "the canvas")
         if isinstance(self.browser, webdriver.Remote):
             self.canvas = self.browser.find_element("id", "canvas")
         return started
