@@ -1,7 +1,7 @@
 # The web benchmark's two pages beside the game's, each with the same toolkit
 # and every compile and link option the game's page is built with
-# (qx_web_page), and each loaded by a minimal page of the compiler's. Built
-# only when asked for (scripts/web.sh --bench).
+# (qx_web_page), and each loaded by the same minimal page of the compiler's
+# (bench/web/shell.html). Built only when asked for (scripts/web.sh --bench).
 #   qx_reference_page  the game's own drawing calls per frame and nothing else;
 #   qx_bare_page       the floor: a frame that only clears and swaps.
 function(qx_web_bench_page target name)
@@ -10,7 +10,7 @@ function(qx_web_bench_page target name)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src")
   set_target_properties(${target} PROPERTIES SUFFIX ".html" OUTPUT_NAME ${name}
                         RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/${name}-page")
-  set(shell "${PROJECT_SOURCE_DIR}/bench/web/${name}.html")
+  set(shell "${PROJECT_SOURCE_DIR}/bench/web/shell.html")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${shell}")
   qx_web_page(${target})
   target_link_options(${target} PRIVATE "--shell-file=${shell}"
