@@ -110,7 +110,6 @@
   canvas.addEventListener("contextmenu", function (event) {
     event.preventDefault();
   });
-  canvas.focus();
 
   // Full screen is offered only where the browser can put an element there.
   var stage = document.getElementById("qx-stage");
@@ -120,10 +119,16 @@
   }
 
   // --- What the game needs of the browser.
-  // WebGL is checked with the game's own context, made here on its canvas
-  // with what the toolkit asks for (a depth buffer, no alpha, no stencil, no
+  // WebGL is checked with the game's own context, made on its canvas with
+  // what the toolkit asks for (a depth buffer, no alpha, no stencil, no
   // antialiasing): the toolkit is given this same context back, so the check
-  // costs no second context.
+  // costs no second context. It is made once both files are in, just before
+  // the game starts, where the toolkit would make it: a WebGL canvas on the
+  // page's first paint costs that paint several milliseconds of compositing
+  // for an empty picture. A browser without WebGL at all is told at once.
+
+  var NO_WEBGL = "Qx needs WebGL to draw, which this browser does not have or has turned off. " +
+                 "Turn on hardware acceleration in its settings, or try another browser.";
 
   function hasWebGL() {
     return !!canvas.getContext("webgl", { alpha: false, antialias: false, depth: true, stencil: false });
@@ -266,6 +271,10 @@
       if (failure) {
         return;
       }
+      if (!hasWebGL()) {
+        fail(NO_WEBGL);
+        return;
+      }
       return WebAssembly.instantiate(ready[0], ready[1][0]).then(ready[1][1], function (problem) {
         throw new LoadError(refusedByPolicy(problem) ? blocks("its WebAssembly (qx.wasm)") : DAMAGED, problem);
       });
@@ -371,13 +380,13 @@
   if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
     fail("Qx needs WebAssembly, which this browser does not have or has turned off. " +
          "Try a current Firefox, Chrome, Edge or Safari.");
+  } else if (!window.WebGLRenderingContext) {
+    fail(NO_WEBGL);
   } else {
-    // The files come in while the browser makes the context.
-    showProgress();
     start();
-    if (!hasWebGL()) {
-      fail("Qx needs WebGL to draw, which this browser does not have or has turned off. " +
-           "Turn on hardware acceleration in its settings, or try another browser.");
-    }
+    showProgress();
   }
+  // Only once the WebAssembly is asked for: giving the canvas the focus lays
+  // the page out.
+  canvas.focus();
 })();
