@@ -232,7 +232,12 @@
 
   // qx.js, loaded by the page's own element after this script: its bytes
   // counted once it has come, and if it could not come, the server asked
-  // what it says of it.
+  // what it says of it. Its element's error event says so where it comes
+  // after this script has run; a browser may fire it sooner, as the file is
+  // asked for with the page's first requests, and so a runtime that has not
+  // asked for its WebAssembly by the page's load event is one whose script
+  // never ran.
+  var runtimeRan = false; // qx.js has asked for its WebAssembly
   function isGameScript(target) {
     return target instanceof HTMLScriptElement && fileName(target.src) === "qx.js";
   }
@@ -240,9 +245,16 @@
     if (isGameScript(event.target)) {
       loadedBytes += JS_BYTES;
       showProgress();
+    } else if (event.target === document && !runtimeRan && !failure) {
+      scriptFailed();
     }
   }, true);
+  var scriptFailureTold = false;
   function scriptFailed() {
+    if (scriptFailureTold) {
+      return;
+    }
+    scriptFailureTold = true;
     if (location.protocol === "file:") {
       fail(cannotLoad("qx.js"), "qx.js", "load");
       return;
@@ -263,6 +275,7 @@
   function start() {
     var imports = new Promise(function (resolve) {
       Module.instantiateWasm = function (given, receiveInstance) {
+        runtimeRan = true;
         resolve([given, receiveInstance]);
         return {};
       };
@@ -387,6 +400,8 @@
     showProgress();
   }
   // Only once the WebAssembly is asked for: giving the canvas the focus lays
-  // the page out.
+  // the page out. The overlay that tells how to give the focus back is
+  // offered from then on.
   canvas.focus();
+  document.getElementById("overlay").hidden = false;
 })();
