@@ -395,6 +395,10 @@
          "Try a current Firefox, Chrome, Edge or Safari.");
   } else if (!window.WebGLRenderingContext) {
     fail(NO_WEBGL);
+    // The runtime is given no instance, so that it never starts.
+    Module.instantiateWasm = function () {
+      return {};
+    };
   } else {
     start();
     showProgress();

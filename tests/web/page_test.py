@@ -282,6 +282,28 @@ class PageTest(PageCase):
                         self.open_page(server.url)
                         self.assert_failure_told(words)
 
+    def test_a_browser_with_no_webgl_at_all_is_told_before_the_game_is_fetched(self):
+        # A script of the page's own, run before the loader, takes WebGL away.
+        def plant(folder):
+            with open(os.path.join(folder, "no-webgl.js"), "w") as planted:
+                planted.write("delete window.WebGLRenderingContext;\ndelete window.WebGL2RenderingContext;\n")
+            page = os.path.join(folder, "qx.html")
+            with open(page) as original:
+                html = original.read()
+            with open(page, "w") as changed:
+                changed.write(html.replace('<script src="qx-loader.js"',
+                                           '<script src="no-webgl.js" defer></script>\n<script src="qx-loader.js"', 1))
+        with harness.page_copy(plant) as server:
+            self.open_page(server.url)
+            self.assert_failure_told(("needs WebGL", "hardware acceleration"))
+            # Once the page has loaded, qx.js included, and the server has
+            # answered a later request of the page's, neither the loader
+            # nor the runtime has asked for the WebAssembly.
+            wait_for(lambda: self.script("return document.readyState") == "complete", "the page loaded")
+            self.assertEqual(self.async_script("fetch('qx.webmanifest').then(r => arguments[0](r.status))"), 200)
+            self.assertEqual(server.asked_for("/qx.wasm"), [])
+            self.assertFalse(self.script("return !!Module.calledRun"))
+
     def assert_failure_told(self, words):
         status = wait_for(lambda: self.script("return window.qxError") and self.status(), "a failure line")
         self.assertEqual(len(status.splitlines()), 1, status)
