@@ -58,8 +58,6 @@
   window.addEventListener("error", function (event) {
     if (event.target === window) {
       fail(somethingWentWrong(), event.error || event.message);
-    } else if (isGameScript(event.target)) {
-      scriptFailed();
     }
   }, true);
   window.addEventListener("unhandledrejection", function (event) {
@@ -231,12 +229,11 @@
   }
 
   // qx.js, loaded by the page's own element after this script: its bytes
-  // counted once it has come, and if it could not come, the server asked
-  // what it says of it. Its element's error event says so where it comes
-  // after this script has run; a browser may fire it sooner, as the file is
-  // asked for with the page's first requests, and so a runtime that has not
-  // asked for its WebAssembly by the page's load event is one whose script
-  // never ran.
+  // counted once it has come. Whether it ran is told by the page's load
+  // event, which comes after it in every browser, while its element's error
+  // event may come before this script has run: a runtime that has not asked
+  // for its WebAssembly by then is one whose script never ran, and the
+  // server is asked what it says of the file.
   var runtimeRan = false; // qx.js has asked for its WebAssembly
   function isGameScript(target) {
     return target instanceof HTMLScriptElement && fileName(target.src) === "qx.js";
@@ -249,12 +246,7 @@
       scriptFailed();
     }
   }, true);
-  var scriptFailureTold = false;
   function scriptFailed() {
-    if (scriptFailureTold) {
-      return;
-    }
-    scriptFailureTold = true;
     if (location.protocol === "file:") {
       fail(cannotLoad("qx.js"), "qx.js", "load");
       return;
