@@ -16,7 +16,7 @@ QX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valg
 # what ships with them, and run the package's smoke test and watch what it
 # runs.
 QX_PACKAGE_PACKAGES=(build-essential debhelper cmake libgl-dev libglu1-mesa-dev libglut-dev libx11-dev
-    libgtest-dev libxtst-dev dpkg-dev lintian desktop-file-utils appstream man-db mandoc xvfb xauth xdotool
+    libgtest-dev libxtst-dev dpkg-dev lintian desktop-file-utils appstream man-db mandoc xvfb xdotool
     x11-utils libgl1-mesa-dri strace faketime diffoscope-minimal)
 
 # Packages scripts/release.sh --check needs on top of those: the install and
@@ -56,11 +56,31 @@ qx_as_root() {
 # finishes by itself and which a reinstall would not mend.
 qx_package_present() {
     local status
-    status=$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) || return 1
+    # shellcheck disable=SC2016 # a field for dpkg-query, not for the shell
+    status=$(qx_native_package_field "$1" '${Status}')
     case ${status##* } in
     installed | triggers-pending | triggers-awaited | half-configured) return 0 ;;
     *) return 1 ;;
     esac
+}
+
+# One field of a package as dpkg knows it for this machine's own
+# architecture (or for all of them), in dpkg-query's -f syntax:
+# qx_native_package_field NAME FORMAT; nothing when dpkg has no such
+# instance. A package installed for a second architecture too has one
+# instance for each, and dpkg-query -W prints the format once per instance
+# with nothing between them; a package of architecture all matches no
+# NAME:ARCH, so the instance is picked by its Architecture field.
+qx_native_package_field() {
+    local native
+    native=$(dpkg --print-architecture)
+    dpkg-query -W -f="\${Architecture}\t$2\n" "$1" 2>/dev/null |
+        while IFS=$'\t' read -r architecture value; do
+            if [ "$architecture" = "$native" ] || [ "$architecture" = all ]; then
+                printf '%s\n' "$value"
+                break
+            fi
+        done
 }
 
 # How long to wait for another package manager to let go of its locks, and
@@ -128,14 +148,25 @@ qx_require_packages() {
 
 # Fixes what a build may otherwise take from the machine or the person
 # running it, so that every artefact rebuilds to the same bytes: the file
-# mode mask, the locale, the time zone, the build flags and options a caller
-# may have set, and SOURCE_DATE_EPOCH, which the tools use for every time
-# they record. Every script that makes an artefact calls it before building,
-# so an artefact comes out the same whichever script makes it.
+# mode mask, the locale, the time zone, the build flags, profiles and
+# options a caller may have set, and SOURCE_DATE_EPOCH, which the tools use
+# for every time they record. Of DEB_BUILD_OPTIONS it keeps the two that
+# change no byte of what is built: nocheck (skip the unit tests) and
+# parallel=N (the number of jobs). Every script that makes an artefact calls
+# it before building, so an artefact comes out the same whichever script
+# makes it.
 qx_reproducible_environment() {
     umask 022
     export LC_ALL=C.UTF-8 TZ=UTC0
+    local option options kept=()
+    read -r -a options <<<"${DEB_BUILD_OPTIONS:-}"
+    for option in "${options[@]}"; do
+        if [ "$option" = nocheck ] || [[ $option =~ ^parallel=[1-9][0-9]*$ ]]; then
+            kept+=("$option")
+        fi
+    done
     unset LANGUAGE LANG DEB_BUILD_OPTIONS DEB_BUILD_PROFILES CFLAGS CXXFLAGS CPPFLAGS LDFLAGS MAKEFLAGS
+    [ ${#kept[@]} -eq 0 ] || export DEB_BUILD_OPTIONS="${kept[*]}"
     SOURCE_DATE_EPOCH=$(qx_build_date)
     export SOURCE_DATE_EPOCH
 }

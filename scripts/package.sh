@@ -23,7 +23,11 @@ mkdir -p "$logs"
 qx_source_tarball "$out/qx_$version.orig.tar.gz" "$out/qx-$version"
 qx_step "$logs/unpack.log" tar -xzf "$out/qx_$version.orig.tar.gz" -C "$out"
 # Source and binary packages, unsigned; the build runs inside the unpacked
-# source, so that its paths are mapped away from the binaries.
+# source, so that its paths are mapped away from the binaries. As many jobs
+# as processors, unless the caller's parallel=N says otherwise (dpkg's own
+# jobs option would override it).
+jobs=(-J"$(nproc)")
+[[ " ${DEB_BUILD_OPTIONS:-} " != *" parallel="* ]] || jobs=()
 (cd "$out/qx-$version" && qx_step "$logs/dpkg-buildpackage.log" \
-    dpkg-buildpackage --build=full --no-sign -J"$(nproc)")
+    dpkg-buildpackage --build=full --no-sign "${jobs[@]}")
 (cd "$out" && ls -1 ./*.dsc ./*.tar.* ./*.deb ./*.buildinfo ./*.changes) | sed "s|^\./|$out/|"

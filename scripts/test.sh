@@ -23,6 +23,7 @@ jobs=$(nproc)
 echo "== scripts"
 (cd "$QX_ROOT" && shellcheck -x scripts/*.sh .ci/run tests/*/*.sh debian/tests/smoke)
 "$QX_ROOT/tests/scripts/package_install_test.sh"
+"$QX_ROOT/tests/scripts/package_options_test.sh"
 "$QX_ROOT/tests/scripts/release_test.sh"
 
 echo "== plain build"

@@ -105,8 +105,9 @@ case $mode in
     ;;
 --test)
     make_zip
+    # shellcheck disable=SC2016 # a field for dpkg-query, not for the shell
     echo "Browsers: $(chromium --version 2>/dev/null | head -n 1); $(firefox-esr --version 2>/dev/null);" \
-        "WebKitGTK $(dpkg-query -W -f='${Version}' libwebkit2gtk-4.1-0)"
+        "WebKitGTK $(qx_native_package_field libwebkit2gtk-4.1-0 '${Version}')"
     QX_WEB_PAGE="$page" QX_WEB_TOOLS="$tools" "$python" -m unittest discover --start-directory "$QX_ROOT/tests/web" \
         --pattern '*_test.py' --verbose "$@"
     ;;

@@ -80,14 +80,18 @@ write_source_entries() {
 # hardening flags it is built with, as qx.exe is (cmake/windows.cmake). Any of
 # them changed, it is built again.
 toolkit_flags="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
-freeglut_version=$(dpkg-query -W -f='${source:Version}' libglut-dev)
+# shellcheck disable=SC2016 # fields for dpkg-query, not for the shell
+freeglut_version=$(qx_native_package_field libglut-dev '${source:Version}')
+[ -n "$freeglut_version" ] || { echo "libglut-dev is not installed for $(dpkg --print-architecture)" >&2; exit 1; }
+# shellcheck disable=SC2016
 toolkit_key=$(printf 'freeglut %s\ntoolchain %s\nflags %s\n' "$freeglut_version" \
         "$(sha256sum <"$QX_ROOT/cmake/mingw-w64-x86_64.cmake" | cut -d' ' -f1)" "$toolkit_flags"
-    dpkg-query -W -f='compiler ${Package} ${Version}\n' gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
-        binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev)
+    for package in gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+        mingw-w64-x86-64-dev; do
+        echo "compiler $package $(qx_native_package_field "$package" '${Version}')"
+    done)
 if [ ! -f "$toolkit/lib/libglut.a" ] || [ "$(cat "$toolkit/made-by" 2>/dev/null)" != "$toolkit_key" ]; then
     echo "== the toolkit for Windows, from freeglut's source package"
-    rm -rf "$toolkit"
     # The machine's package sources, as they are before.
     machine_sources() {
         local file
@@ -97,12 +101,11 @@ if [ ! -f "$toolkit/lib/libglut.a" ] || [ "$(cat "$toolkit/made-by" 2>/dev/null)
     }
     sources_before=$(machine_sources)
     write_source_entries
-    apt-get "${private_apt[@]}" update -q >"$build/apt-update.log" 2>&1 ||
-        { tail -n 20 "$build/apt-update.log" >&2; exit 1; }
+    qx_step "$build/apt-update.log" apt-get "${private_apt[@]}" update -q
     rm -rf "$build/freeglut-source" "$build/freeglut-build"
     mkdir -p "$build/freeglut-source"
-    (cd "$build/freeglut-source" && apt-get "${private_apt[@]}" source -q "freeglut=$freeglut_version" >"$build/freeglut-source.log" 2>&1) ||
-        { tail -n 20 "$build/freeglut-source.log" >&2; exit 1; }
+    (cd "$build/freeglut-source" &&
+        qx_step "$build/freeglut-source.log" apt-get "${private_apt[@]}" source -q "freeglut=$freeglut_version")
     if [ "$(machine_sources)" != "$sources_before" ]; then
         echo "Fetching the toolkit's source changed the machine's package sources" >&2
         exit 1
@@ -112,8 +115,7 @@ if [ ! -f "$toolkit/lib/libglut.a" ] || [ "$(cat "$toolkit/made-by" 2>/dev/null)
         -DCMAKE_TOOLCHAIN_FILE="$QX_ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
         -DFREEGLUT_BUILD_SHARED_LIBS=OFF -DFREEGLUT_BUILD_STATIC_LIBS=ON -DFREEGLUT_BUILD_DEMOS=OFF \
         -DFREEGLUT_REPLACE_GLUT=ON -DCMAKE_INSTALL_PREFIX="$toolkit" -DCMAKE_C_FLAGS="$toolkit_flags" >/dev/null
-    cmake --build "$build/freeglut-build" >"$build/freeglut-build.log" 2>&1 ||
-        { tail -n 20 "$build/freeglut-build.log" >&2; exit 1; }
+    qx_step "$build/freeglut-build.log" cmake --build "$build/freeglut-build"
     rm -rf "$toolkit"
     cmake --install "$build/freeglut-build" >/dev/null
     # Its licence, whose notice goes with qx.exe.

@@ -185,7 +185,7 @@ desktop-in-deb)  # DEB: the installed desktop entry's window class is the one th
     # id (_NET_WM_PID) in a headless X server and read from WM_CLASS, whose
     # second string is the class.
     # shellcheck disable=SC2016 # the inner shell expands the variables
-    wm_class=$(QX_GAME="$root/usr/games/qx" xvfb-run --auto-servernum --server-args='-screen 0 1024x768x24' sh -eu -c '
+    wm_class=$(QX_GAME="$root/usr/games/qx" sh "$QX_ROOT/tests/support/with_x_server.sh" sh -eu -c '
         "$QX_GAME" &
         game=$!
         window=$(timeout 60 xdotool search --sync --pid "$game" | head -n 1) || true
@@ -339,9 +339,13 @@ planted-compile-error)  # SOURCE_DIR: package.sh fails on it, the compiler's fir
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
     qx_work_tree_copy "$1" "$scratch/qx"
+    # Forty more errors after the first, in the same file: the compiler
+    # reports them in the order of the lines, so its own output puts well
+    # over the printed tail after the first error, however many other jobs
+    # the build runs beside it.
     {
         echo 'int planted = name_nobody_declared;'
-        for n in $(seq 1 40); do echo "#warning planted warning $n"; done
+        for n in $(seq 1 40); do echo "int planted_$n = later_undeclared_$n;"; done
     } >>"$scratch/qx/src/game/main.cpp"
     status=0
     output=$("$scratch/qx/scripts/package.sh" 2>&1) || status=$?

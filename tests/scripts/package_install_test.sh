@@ -9,8 +9,10 @@ root=$(cd "$here/../.." && pwd)
 failures=0
 
 # A copy of the scripts in a folder of its own, with stand-ins first on PATH:
-# dpkg-query reports each package with the status in status/NAME (none:
-# unknown); apt-get logs its calls and fails as a locked package manager
+# dpkg-query answers as dpkg does, from status/NAME, one line an instance of
+# the package ("ARCHITECTURE<tab>STATUS"; no file: unknown), printing -f's
+# format once for each instance with nothing between them; dpkg names amd64
+# the machine's own architecture; apt-get logs its calls and fails as a locked package manager
 # does while the file "locked-for" counts down; sudo logs what it is asked
 # to run and runs it. The rest of PATH is a folder of links to the few
 # system commands the scripts use, sudo not among them, so that a case can
@@ -26,12 +28,37 @@ setUp() {
     for command in cat dirname env grep id mkdir mktemp rm sleep tail; do
         ln -s "$(command -v "$command")" "$case_dir/system/$command"
     done
-    cat >"$case_dir/bin/dpkg-query" <<STUB
-#!/bin/sh
-for name; do :; done
-[ -f "$case_dir/status/\$name" ] || { echo "dpkg-query: no packages found matching \$name" >&2; exit 1; }
-cat "$case_dir/status/\$name"
+    cat >"$case_dir/bin/dpkg-query" <<'STUB'
+#!/bin/bash
+format='${Package}\t${Version}\n'
+names=()
+for argument; do
+    case $argument in
+    -W | --show) ;;
+    -f=* | --showformat=*) format=${argument#*=} ;;
+    *) names+=("$argument") ;;
+    esac
+done
+found=0
+for name in "${names[@]}"; do
+    wanted=${name#*:}
+    [ "$wanted" != "$name" ] || wanted=any
+    file="STATUS_DIR/${name%%:*}"
+    [ -f "$file" ] || continue
+    while IFS=$'\t' read -r architecture status; do
+        [ "$wanted" = any ] || [ "$wanted" = "$architecture" ] || continue
+        found=1
+        line=${format//'${Architecture}'/$architecture}
+        line=${line//'${Status}'/$status}
+        line=${line//'${Package}'/${name%%:*}}
+        printf '%b' "$line"
+    done <"$file"
+done
+[ "$found" -eq 1 ] || { echo "dpkg-query: no packages found matching ${names[*]}" >&2; exit 1; }
 STUB
+    sed -i "s|STATUS_DIR|$case_dir/status|" "$case_dir/bin/dpkg-query"
+    # shellcheck disable=SC2016 # the stand-in expands $1
+    printf '#!/bin/sh\n[ "$1" = --print-architecture ] && echo amd64\n' >"$case_dir/bin/dpkg"
     cat >"$case_dir/bin/apt-get" <<STUB
 #!/bin/sh
 echo "\$*" >>"$case_dir/apt-calls"
@@ -83,23 +110,52 @@ fail() {
     failures=$((failures + 1))
 }
 
-# A package on the system, whatever is still to run for it, is not missing.
-for status in "install ok installed" "install ok triggers-pending" "install ok triggers-awaited" \
-    "install ok half-configured"; do
+# A package on the system for the machine's own architecture (or for all),
+# whatever is still to run for it and whatever another architecture's
+# instance says, is not missing; one there for another architecture only, not
+# there, or with only its configuration left, is installed. Each case: what
+# to do, then the instances, "ARCHITECTURE:STATUS" each.
+while IFS='|' read -r expected instances; do
     setUp
-    echo "$status" >"$case_dir/status/somepackage"
+    for instance in $instances; do
+        printf '%s\t%s\n' "${instance%%:*}" "${instance#*:}" | tr _ ' ' >>"$case_dir/status/somepackage"
+    done
     code=$(require somepackage)
-    { [ "$code" -eq 0 ] && [ ! -e "$case_dir/apt-calls" ]; } || fail "'$status' was taken for missing"
+    case $expected in
+    present) { [ "$code" -eq 0 ] && [ ! -e "$case_dir/apt-calls" ]; } || fail "'$instances' was taken for missing" ;;
+    missing) { [ "$code" -eq 0 ] && grep -q "install somepackage" "$case_dir/apt-calls"; } ||
+        fail "'${instances:-no instance}' was not installed" ;;
+    esac
     tearDown
-done
+done <<'CASES'
+present|amd64:install_ok_installed
+present|amd64:install_ok_triggers-pending
+present|amd64:install_ok_triggers-awaited
+present|amd64:install_ok_half-configured
+present|all:install_ok_installed
+present|amd64:install_ok_installed i386:install_ok_installed
+present|i386:install_ok_installed amd64:install_ok_installed
+present|amd64:install_ok_installed i386:deinstall_ok_config-files
+missing|
+missing|amd64:deinstall_ok_config-files
+missing|amd64:unknown_ok_not-installed
+missing|i386:install_ok_installed
+missing|amd64:deinstall_ok_config-files i386:install_ok_installed
+missing|arm64:install_ok_installed i386:install_ok_installed
+CASES
 
-# A package not on the system, or only its configuration left, is installed.
-for status in "" "deinstall ok config-files" "unknown ok not-installed"; do
+# One field of a package installed for two architectures is the native
+# instance's alone, whichever dpkg lists first.
+for order in "amd64 i386" "i386 amd64"; do
     setUp
-    [ -z "$status" ] || echo "$status" >"$case_dir/status/somepackage"
-    code=$(require somepackage)
-    { [ "$code" -eq 0 ] && grep -q "install somepackage" "$case_dir/apt-calls"; } ||
-        fail "'${status:-no status}' was not installed"
+    for architecture in $order; do
+        printf '%s\tinstall ok installed\n' "$architecture" >>"$case_dir/status/libglut-dev"
+    done
+    # shellcheck disable=SC2016 # the inner shell expands its arguments
+    field=$(env PATH="$case_dir/bin:$case_dir/system" "$bash" -c \
+        'source "$0/scripts/lib.sh" && qx_native_package_field libglut-dev "\${Architecture} \${Status}"' \
+        "$case_dir/project" 2>"$case_dir/stderr")
+    [ "$field" = "amd64 install ok installed" ] || fail "with instances for $order, the native field was '$field'"
     tearDown
 done
 

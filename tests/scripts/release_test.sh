@@ -63,7 +63,7 @@ setUp() {
         "package/qx-dbgsym_${deb_version}_$arch.deb" "package/qx_${deb_version}_$arch.buildinfo"
     standin windows.sh "windows/dist/Qx-$version-win64.zip" "windows/dist/Qx-$version-setup.exe"
     standin web.sh "web/qx-$version-web.zip"
-    printf '#!/bin/sh\necho "install ok installed"\n' >"$case_dir/bin/dpkg-query"
+    printf '#!/bin/sh\nprintf "all\\tinstall ok installed\\n"\n' >"$case_dir/bin/dpkg-query"
     chmod +x "$case_dir/bin/dpkg-query"
     git -C "$project" init --quiet
     commit -m "A project"

@@ -254,7 +254,7 @@ class XServer:
     def __init__(self, width=1280, height=1024):
         read, write = os.pipe()
         self._xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % (width, height),
-                                       "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                       "-nolisten", "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
                                       stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as told:
