@@ -226,6 +226,16 @@ build-depends)  # SOURCE_DIR: every package holding a header the package build
     echo "the build used files of: $(echo "$needed" | tr '\n' ' ')"
     all_covered "$needed" "$allowed" "the Build-Depends, build-essential or the packages every system holds"
     ;;
+build-log)  # LOG: the package build ran the unit tests, every one passing
+    # (the CTest run over the unit label and its summary in the
+    # dpkg-buildpackage log)
+    log=$1
+    grep -q 'ctest .*-L unit' "$log" || { echo "the package build ran no CTest over the unit tests"; exit 1; }
+    summary=$(sed -n '/ctest .*-L unit/,$ s/^\([0-9]*% tests passed, [0-9]* tests failed out of [0-9]*\)$/\1/p' "$log")
+    echo "the package build's unit tests: ${summary:-no summary}"
+    [[ $summary =~ ^100%\ tests\ passed,\ 0\ tests\ failed\ out\ of\ [1-9][0-9]*$ ]] ||
+        { echo "the package build did not pass a run of at least one unit test"; exit 1; }
+    ;;
 source-modes)  # PACKAGE_DIR: the source tarballs' entries owned by root, files 0644
     # or 0755, folders 0755, whoever made them and under any umask
     failed=0
@@ -316,8 +326,8 @@ shared-libraries)  # DEB: the game links its libraries as shared objects, so tha
     ;;
 smoke)  # DEB SOURCE_DIR: the package's own smoke test, run by hand on the unpacked
     # .deb, every program it runs coming from a package its test's Depends
-    # bring (or the game's own, or one that every system holds), so that it
-    # runs in the fresh system autopkgtest gives it
+    # bring (the game's own package through "@", or one that every system
+    # holds), so that it runs in the fresh system autopkgtest gives it
     root=$(mktemp -d)
     trap 'rm -rf "$root"' EXIT
     dpkg-deb --extract "$1" "$root"
@@ -326,10 +336,19 @@ smoke)  # DEB SOURCE_DIR: the package's own smoke test, run by hand on the unpac
     mkdir "$root/.programs"
     PATH=/usr/sbin:/usr/bin:/sbin:/bin QX_INSTALL_ROOT="$root" \
         strace -f -ff -qq -e trace=execve -e signal=none -o "$root/.programs/trace" debian/tests/smoke
-    ran=$(cat "$root/.programs"/trace.* | sed -n 's/^execve("\(\/[^"]*\)".* = 0$/\1/p' | grep -v "^$root/" | sort -u)
-    needed=$(packages_of_files <<<"$ran")
-    depends=$(control_field debian/tests/control Depends | sed 's/@/qx/g')
-    allowed=$({ base_packages; echo "$depends"; } | dependency_closure)
+    ran=$(cat "$root/.programs"/trace.* | sed -n 's/^execve("\(\/[^"]*\)".* = 0$/\1/p' | sort -u)
+    # A program under the unpacked root is the package's own.
+    package=$(dpkg-deb --field "$1" Package)
+    needed=$({
+        packages_of_files < <(grep -v "^$root/" <<<"$ran" || true)
+        ! grep -q "^$root/" <<<"$ran" || echo "$package"
+    } | sort -u)
+    depends=$(control_field debian/tests/control Depends)
+    # "@" is the package itself, which the machine need not have installed.
+    allowed=$({
+        { base_packages; echo "$depends"; } | dependency_closure
+        [[ $depends != *@* ]] || echo "$package"
+    } | sort -u)
     echo "the smoke test ran programs of: $(echo "$needed" | tr '\n' ' ')"
     all_covered "$needed" "$allowed" "debian/tests/control's Depends or the packages every system holds"
     ;;
@@ -362,7 +381,7 @@ planted-compile-error)  # SOURCE_DIR: package.sh fails on it, the compiler's fir
 rebuild-identical)  # SOURCE_DIR PACKAGE_DIR: the same source built again in another folder,
     # by another user (an unprivileged one when the first build was root's),
     # at another time, under another umask, locale and time zone gives the
-    # same bytes
+    # same bytes, in files of the same modes
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
     copy="$scratch/another/folder/for/qx"
@@ -385,6 +404,13 @@ rebuild-identical)  # SOURCE_DIR PACKAGE_DIR: the same source built again in ano
         sh "$copy/scripts/package.sh" >"$scratch/package.out" 2>&1 ||
         { tail -n 30 "$scratch/package.out"; echo "the second build failed"; exit 1; }
     failed=0
+    # What the second build wrote beside the packages is 0644 as the
+    # packages' own files are, although it ran under a umask of 002.
+    for file in "$copy/build/package"/*.deb "$copy/build/package"/*.dsc "$copy/build/package"/*.tar.* \
+        "$copy/build/package"/*.changes "$copy/build/package"/*.buildinfo; do
+        mode=$(stat -c %a "$file")
+        [ "$mode" = 644 ] || { echo "mode $mode: $(basename "$file")"; failed=1; }
+    done
     for file in "$2"/*.deb "$2"/*.dsc "$2"/*.tar.*; do
         name=$(basename "$file")
         if cmp -s "$file" "$copy/build/package/$name"; then

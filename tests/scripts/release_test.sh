@@ -155,12 +155,27 @@ commit -m "Later work"
 code=$(release --verify)
 { [ "$code" -eq 0 ] && grep -q "release $version verified" "$case_dir/output"; } ||
     fail "the kept release did not verify (exit $code)"
+kept_sums=$(cat "$record/SHA256SUMS")
 sed -i "s/^[0-9a-f]*\(  Qx-$version-setup.exe\)$/$(printf '0%.0s' $(seq 64))\1/" "$record/SHA256SUMS"
 commit -m "A kept sum spoiled"
 code=$(release --verify)
 { [ "$code" -ne 0 ] && grep -q "differs: Qx-$version-setup.exe" "$case_dir/output" &&
     [ "$(grep -c differs: "$case_dir/output")" -eq 1 ]; } ||
     fail "a spoiled kept sum did not fail the verification on that file alone (exit $code)"
+# The release made again with one file fewer or one more than the kept sums
+# list (here: the kept list with one more or one fewer) fails too, although
+# every file both hold has the kept bytes.
+for change in "one file more" "one file fewer"; do
+    case $change in
+    "one file more") { echo "$kept_sums"; echo "$(printf '0%.0s' $(seq 64))  Qx-$version-extra.zip"; } ;;
+    "one file fewer") grep -v "  qx-$version-web.zip$" <<<"$kept_sums" ;;
+    esac >"$record/SHA256SUMS"
+    commit -m "The kept sums with $change"
+    code=$(release --verify)
+    { [ "$code" -ne 0 ] && grep -q "holds other files than the kept SHA256SUMS lists" "$case_dir/output" &&
+        ! grep -q differs: "$case_dir/output"; } ||
+        fail "kept sums with $change than the release made again did not fail the verification (exit $code)"
+done
 tearDown
 
 # The build's date is the one dpkg reads from debian/changelog.
