@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(Geometry, ClassifiesValuesAsTheToolkitWouldNeedThem) {
+TEST(GeometryValue, ClassifiesValuesAsTheToolkitWouldNeedThem) {
     struct Case {
         const char* value;
         GeometryValue expected;

@@ -34,12 +34,16 @@ int play(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     openClosedStandardStreams();
+    // Where the arguments come from no user (a web page), the branch is
+    // discarded: its functions need no definition there, and that build
+    // links no command-line check or display check.
     if constexpr (kArgumentsFromUser) {
         CommandLine line(argc, argv);
         if (const auto& why = line.refusal()) {
             reportToUser(*why);
             return kBadCommandLine;
         }
+        clearForeignDisplayVariable();
         if (const auto display = unopenableDisplay(line.display())) {
             reportToUser(displayRefusal(*display));
             return kNoDisplay;

@@ -1,5 +1,6 @@
-// What a desktop throws at the running game: close requests, resizes, a
-// server that goes away, floods of keys and odd command lines.
+// What a desktop throws at the running game: resizes, a server that goes
+// away, floods of keys and odd command lines. (The close request is one of
+// the cases every system plays, play_cases.h.)
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -23,13 +24,6 @@ constexpr int kRepeats = 3;
 bool quitWithEscape(GameProcess& game) {
     game.press(XK_Escape);
     return endsWithCode(game, 0);
-}
-
-TEST(Faults, TheWindowManagersCloseRequestEndsTheGameWithCodeZero) {
-    GameProcess game;
-    ASSERT_TRUE(game.waitForWindow());
-    game.sendCloseRequest();
-    EXPECT_TRUE(endsWithCode(game, 0));
 }
 
 TEST(Faults, AResizedWindowKeepsDrawingAndAnsweringKeys) {
@@ -95,19 +89,31 @@ TEST(Faults, AClosedStandardStreamDoesNotHangTheStart) {
     }
 }
 
-TEST(Faults, BadToolkitOptionsNeitherHangNorCrash) {
-    const std::vector<std::string> lines[] = {{"-bogus"}, {"-sync", "-bogus", "x"}, {"-display", "-geometry"}};
-    for (const auto& args : lines) {
-        SCOPED_TRACE(args.front());
-        GameProcess game(args);
-        // Whatever the toolkit makes of the line, the game either ends
-        // cleanly by itself or plays and ends on Esc.
-        if (game.waitForWindow()) {
+TEST(Faults, BadToolkitOptionsPlayOrAreRefusedAsEachShould) {
+    struct BadLine {
+        std::vector<std::string> args;
+        // How the one line of the refusal begins; empty where the game plays.
+        std::string refusal;
+    };
+    const BadLine lines[] = {
+        // Options freeglut does not know it passes over, with their values.
+        {{"-bogus"}, ""},
+        {{"-sync", "-bogus", "x"}, ""},
+        // The option after -display is taken for the display's name.
+        {{"-display", "-geometry"}, "qx: cannot open display \"-geometry\""},
+    };
+    for (const BadLine& line : lines) {
+        SCOPED_TRACE(line.args.front() + (line.args.size() > 1 ? " " + line.args[1] : ""));
+        GameProcess game(line.args);
+        if (line.refusal.empty()) {
+            ASSERT_TRUE(game.waitForWindow()) << game.stderrText();
+            EXPECT_TRUE(game.waitForFrame([](const Frame& f) { return showsBallAt(f, 0.0, 1.0, 0.6); }));
             EXPECT_TRUE(quitWithEscape(game));
         } else {
-            const auto exit = game.waitForExit();
-            ASSERT_TRUE(exit) << "hangs without a window";
-            EXPECT_FALSE(exit->signalled) << "signal " << exit->code;
+            EXPECT_TRUE(endsWithCode(game, 1));
+            const std::string& message = game.stderrText();
+            EXPECT_EQ(message.rfind(line.refusal, 0), 0u) << message;
+            EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
         }
     }
 }

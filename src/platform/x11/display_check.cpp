@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 
+void clearForeignDisplayVariable() {}
+
 // Opens the display and closes it again; the toolkit opens its own.
 std::optional<std::string> unopenableDisplay(const std::optional<std::string>& requested) {
     const char* name = requested ? requested->c_str() : nullptr;
