@@ -7,7 +7,7 @@ target_compile_definitions(qx_toolkit INTERFACE ${qx_platform_definition})
 
 if(QX_PLATFORM STREQUAL "web")
   # The web toolkit and the emulation of fixed-function OpenGL come with the
-  # compiler; the gaps they leave are filled in src/platform/web/.
+  # compiler; the gaps they leave are filled in src/platform/web_gl_gaps.cpp.
   # Without the emulation's unsafe shortcuts, which warn on every visit; the
   # game's small frame keeps up with the display without them.
   target_link_options(qx_toolkit INTERFACE -sLEGACY_GL_EMULATION=1 -sGL_UNSAFE_OPTS=0)

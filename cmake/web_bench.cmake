@@ -22,5 +22,5 @@ endfunction()
 
 # The reference draws with the web build's own sphere and camera, as the game
 # does, so that both send the emulation the same calls.
-qx_web_bench_page(qx_reference_page reference bench/web/reference_page.cpp src/platform/web/toolkit_gaps.cpp)
+qx_web_bench_page(qx_reference_page reference bench/web/reference_page.cpp src/platform/web_gl_gaps.cpp)
 qx_web_bench_page(qx_bare_page bare bench/web/bare_page.cpp)

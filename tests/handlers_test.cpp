@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "game_window.h"
-#include "platform/input.h"
+#include "platform/platform.h"
 #include "scene/scene.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "controls/handlers.h"
 
 #include "controls/keys.h"
-#include "platform/quit.h"
+#include "platform/platform.h"
 #include "platform/toolkit.h"
 #include "scene/scene.h"
 

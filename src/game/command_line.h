@@ -7,8 +7,9 @@
 // them; everything else passes through untouched. An option that takes a
 // value but ends the line without one, which the toolkit would report on a
 // console a windowed program may not have, is refused here too. The display
-// is the platform's to try (platform/display_check.h); what to say when it
-// cannot be opened is said here, escaped and cut as a refused geometry is.
+// is the platform's to try (unopenableDisplay in platform/platform.h); what
+// to say when it cannot be opened is said here, escaped and cut as a refused
+// geometry is.
 #pragma once
 
 #include <optional>

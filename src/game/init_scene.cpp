@@ -1,7 +1,6 @@
 #include "game/game.h"
-#include "platform/display_scale.h"
+#include "platform/platform.h"
 #include "platform/toolkit.h"
-#include "platform/window_identity.h"
 #include "scene/scene.h"
 
 namespace {

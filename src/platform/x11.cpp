@@ -1,0 +1,85 @@
+// The platform on X11 desktops (Linux and the other Unix systems), beside
+// desktop.cpp's freeglut loop and callbacks.
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <iterator>
+
+#include "platform/platform.h"
+#include "platform/toolkit.h"
+
+void openClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // open takes the lowest free descriptor, which is this one once
+            // those below it are open; dup2 makes sure of it.
+            const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (opened >= 0 && opened != fd) {
+                dup2(opened, fd);
+                close(opened);
+            }
+        }
+    }
+}
+
+void reportToUser(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void clearForeignDisplayVariable() {}
+
+// Opens the display and closes it again; freeglut opens its own.
+std::optional<std::string> unopenableDisplay(const std::optional<std::string>& requested) {
+    const char* name = requested ? requested->c_str() : nullptr;
+    if (Display* display = XOpenDisplay(name)) {
+        XCloseDisplay(display);
+        return std::nullopt;
+    }
+    // The name Xlib tried: DISPLAY's value when none was given.
+    return std::string(XDisplayName(name));
+}
+
+// An X window's size is in the display's own pixels, and any scaling for a
+// dense display is the desktop's: the game's size goes out as it is.
+int scaledForDisplay(int size) {
+    return size;
+}
+
+void followDisplayScale() {}
+
+void labelCurrentWindow() {
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable window = glXGetCurrentDrawable();
+    if (display == nullptr || window == 0) {
+        return;
+    }
+
+    // Xlib takes the names as writable strings but does not change them.
+    char instance[sizeof kWindowInstanceName];
+    char className[sizeof kWindowClassName];
+    std::copy(std::begin(kWindowInstanceName), std::end(kWindowInstanceName), instance);
+    std::copy(std::begin(kWindowClassName), std::end(kWindowClassName), className);
+    XClassHint hint{instance, className};
+    XSetClassHint(display, window, &hint);
+
+    // freeglut maps the window as it creates it, so the labels follow the
+    // map request; the class goes out with it, before the round trip that
+    // naming the pid's property takes.
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XFlush(display);
+}
+
+void requestQuit() {
+    // With freeglut's default action on leaving, its main loop ends the
+    // process with exit code 0 once the current event has been handled.
+    glutLeaveMainLoop();
+}
