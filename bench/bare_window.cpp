@@ -1,4 +1,4 @@
-// The floor for a toolkit program on this renderer: the game's window, with
+// The baseline for a toolkit program on this renderer: the game's window, with
 // the same display mode, size, place and title, that only clears and swaps,
 // one frame per display or idle call, as the game does.
 //

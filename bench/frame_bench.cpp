@@ -1,4 +1,4 @@
-// The game's full tick (rules, drawing and swap) against the floor that no
+// The game's full tick (rules, drawing and swap) against the baseline that no
 // drawing program on the same renderer can go below: a frame that only
 // clears and swaps, in the same window and context. The two run in
 // alternating blocks, so that drift on a noisy machine touches both alike.
@@ -53,7 +53,7 @@ Block timeBlock(int frames, DrawFrame drawFrame) {
     return Block{ns / frames, static_cast<double>(allocations) / frames};
 }
 
-void floorFrame() {
+void baselineFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glutSwapBuffers();
 }
@@ -99,12 +99,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     timeBlock(settings.framesPerBlock, onTick);  // warm-up of both paths
-    timeBlock(settings.framesPerBlock, floorFrame);
+    timeBlock(settings.framesPerBlock, baselineFrame);
 
     std::vector<double> game, bare, gameAllocations, bareAllocations;
     for (int round = 0; round < settings.rounds; ++round) {
         const Block tick = timeBlock(settings.framesPerBlock, onTick);
-        const Block clear = timeBlock(settings.framesPerBlock, floorFrame);
+        const Block clear = timeBlock(settings.framesPerBlock, baselineFrame);
         game.push_back(tick.nsPerFrame);
         bare.push_back(clear.nsPerFrame);
         gameAllocations.push_back(tick.allocationsPerFrame);
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     std::printf("| figure | value |\n|---|---|\n");
     std::printf("| full tick of the game (rules, drawing, swap) | %.1f us |\n", gameNs / 1000);
     std::printf("| frame that only clears and swaps | %.1f us |\n", bareNs / 1000);
-    std::printf("| ratio, game / floor | %.2f |\n", gameNs / bareNs);
+    std::printf("| ratio, game / baseline | %.2f |\n", gameNs / bareNs);
     std::printf("| game's own work per tick (a key, rules, motion) | %.1f ns |\n", ownNs);
     std::printf("| game's own share of a tick | %.5f %% (%s 0.1 %%) |\n", share, share < 0.1 ? "below" : "NOT below");
     std::printf("| heap allocations per game tick (toolkit and driver) | %.1f |\n", median(gameAllocations));

@@ -279,7 +279,8 @@ qx_work_tree_copy() {
     git -C "$2" add -A
 }
 
-# Configures (once) and builds one build folder: qx_build DIR [CMAKE_ARGS...].
+# Configures one build folder (again, with the options given) and builds it:
+# qx_build DIR [CMAKE_ARGS...].
 qx_build() {
     local dir=$1
     shift

@@ -1,4 +1,4 @@
-// The floor for the web page: the toolkit's canvas, with the game's display
+// The baseline for the web page: the toolkit's canvas, with the game's display
 // mode and size, that only clears and swaps, one frame per browser frame, as
 // the game's page does.
 #include <emscripten.h>

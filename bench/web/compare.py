@@ -329,13 +329,13 @@ def table(programs, frames, detail):
     # (`page:TAG` against `reference:TAG`), otherwise against `reference`,
     # and against the bare page.
     by_name = {p.name: p for p in programs}
-    floors_of = {}
+    baselines_of = {}
     for p in programs:
         if p.name.split(":")[0] not in ("reference", "bare"):
             tag = p.name.partition(":")[2]
             reference = by_name.get("reference:" + tag) if tag else None
-            floors_of[p] = [f for f in (reference or by_name.get("reference"), by_name.get("bare")) if f]
-    pairs = [(s, f) for s in programs if s in floors_of for f in floors_of[s]]
+            baselines_of[p] = [f for f in (reference or by_name.get("reference"), by_name.get("bare")) if f]
+    pairs = [(s, f) for s in programs if s in baselines_of for f in baselines_of[s]]
     ratio_titles = ["%s / %s" % (s.name, f.name) for s, f in pairs]
     print("| figure | " + " | ".join(p.name for p in programs) + " | " + " | ".join(ratio_titles) + " |")
     print("|---" * (1 + len(programs) + len(ratio_titles)) + "|")
@@ -344,8 +344,8 @@ def table(programs, frames, detail):
         values = [value(p) for p in programs]
         cells = [form(v) if v is not None else "" for v in values]
         for s, f in pairs:
-            mine, floor = value(s), value(f)
-            cells.append("%.2f" % (mine / floor) if ratios and mine is not None and floor else "")
+            mine, baseline = value(s), value(f)
+            cells.append("%.2f" % (mine / baseline) if ratios and mine is not None and baseline else "")
         print("| " + title + " | " + " | ".join(cells) + " |")
 
     rounds = len(programs[0].first_frames)

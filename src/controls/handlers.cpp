@@ -7,7 +7,7 @@
 
 static_assert(kLeftKey == GLUT_KEY_LEFT && kUpKey == GLUT_KEY_UP && kRightKey == GLUT_KEY_RIGHT &&
                   kDownKey == GLUT_KEY_DOWN,
-              "the arrow codes must be the toolkit's");
+              "the arrow codes must be GLUT's");
 
 void onKey(unsigned char key, int /*x*/, int /*y*/) {
     if (isQuitKey(key)) {

@@ -1,5 +1,5 @@
-// The toolkit's input callbacks. Each changes the ball's records and asks for
-// a redisplay, which the toolkit serves with a tick; the mouse does nothing.
+// GLUT's input callbacks. Each changes the ball's records and asks for
+// a redisplay, which GLUT serves with a tick; the mouse does nothing.
 #pragma once
 
 // Keyboard: ESC ends the program, space launches the ball.

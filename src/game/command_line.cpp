@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kGeometryOption = "-geometry";
 
-// The toolkit's options that take a value, each with what the value is.
+// freeglut's options that take a value, each with what the value is.
 struct ValueOption {
     std::string_view name;
     std::string_view value;
@@ -143,7 +143,7 @@ std::string missingValueRefusal(std::string_view option) {
 CommandLine::CommandLine(int argc, char** argv) : args_(argv, argv + argc) {
     // The scan starts after the program's own name, whatever that is. Each
     // option that takes a value takes the next argument, whatever it is, as
-    // the toolkit does; one with nothing after it is refused.
+    // freeglut does; one with nothing after it is refused.
     for (size_t i = 1; i < args_.size(); ++i) {
         const auto option = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
                                          [&](const ValueOption& known) { return args_[i] == known.name; });

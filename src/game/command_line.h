@@ -1,11 +1,11 @@
-// The command line as the toolkit receives it.
+// The command line as freeglut receives it.
 //
-// The toolkit takes `-geometry` from the command line, but builds the window
+// freeglut takes `-geometry` from the command line, but builds the window
 // from uninitialised memory when the value does not give a full size: a
 // position alone opens a window of random size, and values it cannot parse
-// crash it. Such values are mended or refused here, before the toolkit sees
+// crash it. Such values are mended or refused here, before freeglut sees
 // them; everything else passes through untouched. An option that takes a
-// value but ends the line without one, which the toolkit would report on a
+// value but ends the line without one, which freeglut would report on a
 // console a windowed program may not have, is refused here too. The display
 // is the platform's to try (unopenableDisplay in platform/platform.h); what
 // to say when it cannot be opened is said here, escaped and cut as a refused
@@ -19,7 +19,7 @@
 
 // What a `-geometry` value asks for.
 enum class GeometryValue {
-    Full,          // a width, a height and maybe a position: the toolkit serves it
+    Full,          // a width, a height and maybe a position: freeglut serves it
     PositionOnly,  // a position and no size
     Invalid,       // not a geometry, only one of width and height, or a size out of range
 };
@@ -44,7 +44,7 @@ std::string displayRefusal(std::string_view name);
 // command line without the value it takes.
 std::string missingValueRefusal(std::string_view option);
 
-// The arguments ready for the toolkit, with every `-geometry` value that
+// The arguments ready for freeglut, with every `-geometry` value that
 // gives a position alone mended to the game's own size at that position.
 // The first argument, the program's name, is never taken for an option.
 class CommandLine {
@@ -52,18 +52,18 @@ public:
     CommandLine(int argc, char** argv);
 
     // Why the line cannot be used, as the one line to tell the user: a
-    // `-geometry` value the toolkit cannot serve, or an option left without
+    // `-geometry` value freeglut cannot serve, or an option left without
     // its value at the end, whichever comes first. Nothing when the line is
     // fine.
     const std::optional<std::string>& refusal() const { return refusal_; }
 
-    // The first `-geometry` value the toolkit cannot serve, if any.
+    // The first `-geometry` value freeglut cannot serve, if any.
     const std::optional<std::string>& refusedGeometry() const { return refused_; }
 
-    // The `-display` value the toolkit takes, the last one given, if any.
+    // The `-display` value freeglut takes, the last one given, if any.
     const std::optional<std::string>& display() const { return display_; }
 
-    // The mended arguments, in the form the toolkit takes them, valid while
+    // The mended arguments, in the form freeglut takes them, valid while
     // the object lives.
     int argc() const { return static_cast<int>(args_.size()); }
     char** argv() { return pointers_.data(); }

@@ -5,8 +5,8 @@
 inline constexpr int kWindowSize = 600;
 
 // Sets the initial state, opens the 600 x 600 window titled "Qx" at (0, 0)
-// and sets the OpenGL state the drawing expects. The command line goes to the
-// toolkit. Returns 0.
+// and sets the OpenGL state the drawing expects. The command line goes to
+// GLUT. Returns 0.
 int initScene(int argc, char** argv);
 
 // One tick: applies the rules to the scene, then draws the frame. Serves as

@@ -17,7 +17,7 @@ constexpr double kFarPlane = 1000.0;
 int initScene(int argc, char** argv) {
     setInitialState();
 
-    // The window's settings come before the toolkit's initialisation, so
+    // The window's settings come before GLUT's initialisation, so
     // that a size or position on the command line overrides them. The
     // game's own size is scaled for a dense display; a size given on the
     // command line is taken in the display's pixels, as it is written.

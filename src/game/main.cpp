@@ -10,10 +10,10 @@ namespace {
 // Exit code for a command line the game cannot start with.
 constexpr int kBadCommandLine = 2;
 
-// Exit code for a display that cannot be opened, the toolkit's own.
+// Exit code for a display that cannot be opened, freeglut's own.
 constexpr int kNoDisplay = 1;
 
-// Opens the window with `argv` going to the toolkit, and plays for good.
+// Opens the window with `argv` going to GLUT, and plays for good.
 int play(int argc, char** argv) {
     initScene(argc, argv);
     letPageReadTicks(frameCount);

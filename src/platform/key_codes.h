@@ -1,5 +1,5 @@
-// The game's keys as the toolkit reports them: keyboard keys by their ASCII
-// character, special keys by the toolkit's codes. The web page's build reads
+// The game's keys as GLUT reports them: keyboard keys by their ASCII
+// character, special keys by GLUT's codes. The web page's build reads
 // the same lines for the page's own table of them (cmake/web_page.cmake).
 #pragma once
 

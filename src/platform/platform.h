@@ -56,7 +56,7 @@ void clearForeignDisplayVariable();
 // -display value, when there is one, else the system's default. Gives the
 // display's name, as freeglut would take it, when it cannot be opened, so
 // that the game says so itself: freeglut would print the name raw, control
-// bytes and all, however long. Nothing when it opens, or where the toolkit
+// bytes and all, however long. Nothing when it opens, or where GLUT
 // opens no display by name.
 std::optional<std::string> unopenableDisplay(const std::optional<std::string>& requested);
 

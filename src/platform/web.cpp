@@ -28,7 +28,7 @@ constexpr unsigned char kDelete = 127;
 
 InputHandlers listened;
 
-// The toolkit's code of one of the arrows, or 0 for any other key.
+// GLUT's code of one of the arrows, or 0 for any other key.
 int arrowCode(const char* key) {
     struct Arrow {
         const char* name;
@@ -48,7 +48,7 @@ int arrowCode(const char* key) {
     return 0;
 }
 
-// The toolkit's character for Esc or a printable ASCII character, or 0 for
+// GLUT's character for Esc or a printable ASCII character, or 0 for
 // any other key.
 unsigned char characterCode(const char* key) {
     if (std::strcmp(key, "Escape") == 0) {
@@ -119,7 +119,7 @@ void (*idleTick)() = nullptr;
 
 // Stands in for the display callback once the game has ended: a redisplay
 // asked for by a key just before Esc is still served in the next animation
-// frame, and the toolkit calls whatever is registered then, so something
+// frame, and the web toolkit calls whatever is registered then, so something
 // that does nothing must be.
 void showNothing() {}
 
@@ -177,15 +177,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qxFitViewport(int width, int height) {
     glViewport(0, 0, width, height);
 }
 
-// One of the game's keyboard keys (space, for the page's Launch), as the
-// toolkit reports it. Nothing once the game has ended.
+// One of the game's keyboard keys (space, for the page's Launch), as
+// GLUT reports it. Nothing once the game has ended.
 extern "C" EMSCRIPTEN_KEEPALIVE void qxPressKey(int key) {
     if (const auto handler = listened.key) {
         handler(static_cast<unsigned char>(key), 0, 0);
     }
 }
 
-// One of the arrows, by the toolkit's code for it.
+// One of the arrows, by GLUT's code for it.
 extern "C" EMSCRIPTEN_KEEPALIVE void qxPressSpecialKey(int key) {
     if (const auto handler = listened.specialKey) {
         handler(key, 0, 0);

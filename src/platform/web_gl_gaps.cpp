@@ -44,9 +44,9 @@ void sphereVertex(const std::array<GLfloat, 4>& colour, double radius, double po
 
 }  // namespace
 
-// The toolkit's solid sphere, centred on the origin with its poles on the z
+// GLUT's solid sphere, centred on the origin with its poles on the z
 // axis, as quads: the emulation draws quads but not quad strips. Each quad
-// runs counter-clockwise seen from outside, as the desktop toolkit's do.
+// runs counter-clockwise seen from outside, as freeglut's do.
 //
 // Each point carries its position and the current colour. The emulation
 // builds a shader program for each set of values its points carry; the

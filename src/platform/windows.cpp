@@ -81,11 +81,11 @@ constexpr int kOrdinaryDotsPerInch = 96;
 // another density (Windows 8.1 and later).
 constexpr UINT kDensityChanged = 0x02E0;
 
-WNDPROC toolkitWindowProcedure = nullptr;
-bool toolkitWindowIsUnicode = false;
+WNDPROC freeglutWindowProcedure = nullptr;
+bool freeglutWindowIsUnicode = false;
 
 // Takes the size Windows suggests for the new density, which keeps the
-// window's room on the screen; the toolkit then sees an ordinary resize.
+// window's room on the screen; freeglut then sees an ordinary resize.
 LRESULT CALLBACK scalingWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kDensityChanged) {
         const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
@@ -93,14 +93,14 @@ LRESULT CALLBACK scalingWindowProcedure(HWND window, UINT message, WPARAM wParam
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
-    // Messages go on to the toolkit in the character set its window takes.
-    return toolkitWindowIsUnicode ? CallWindowProcW(toolkitWindowProcedure, window, message, wParam, lParam)
-                                  : CallWindowProcA(toolkitWindowProcedure, window, message, wParam, lParam);
+    // Messages go on to freeglut in the character set its window takes.
+    return freeglutWindowIsUnicode ? CallWindowProcW(freeglutWindowProcedure, window, message, wParam, lParam)
+                                   : CallWindowProcA(freeglutWindowProcedure, window, message, wParam, lParam);
 }
 
 }  // namespace
 
-// The density of the screen the window opens on (the toolkit places it at
+// The density of the screen the window opens on (freeglut places it at
 // the primary monitor's corner), as the display settings give it to a
 // program aware of densities: 144 at 150 %.
 int scaledForDisplay(int size) {
@@ -114,14 +114,14 @@ int scaledForDisplay(int size) {
 
 void followDisplayScale() {
     const HWND window = WindowFromDC(wglGetCurrentDC());
-    if (window == nullptr || toolkitWindowProcedure != nullptr) {
+    if (window == nullptr || freeglutWindowProcedure != nullptr) {
         return;
     }
-    toolkitWindowIsUnicode = IsWindowUnicode(window) != FALSE;
+    freeglutWindowIsUnicode = IsWindowUnicode(window) != FALSE;
     const auto procedure = reinterpret_cast<LONG_PTR>(scalingWindowProcedure);
-    toolkitWindowProcedure =
-        reinterpret_cast<WNDPROC>(toolkitWindowIsUnicode ? SetWindowLongPtrW(window, GWLP_WNDPROC, procedure)
-                                                         : SetWindowLongPtrA(window, GWLP_WNDPROC, procedure));
+    freeglutWindowProcedure =
+        reinterpret_cast<WNDPROC>(freeglutWindowIsUnicode ? SetWindowLongPtrW(window, GWLP_WNDPROC, procedure)
+                                                          : SetWindowLongPtrA(window, GWLP_WNDPROC, procedure));
 }
 
 // Windows matches a window to its program by the executable; there is no
@@ -129,6 +129,6 @@ void followDisplayScale() {
 void labelCurrentWindow() {}
 
 void requestQuit() {
-    // The toolkit's loop ends the process when it meets the quit message.
+    // freeglut's loop ends the process when it meets the quit message.
     PostQuitMessage(0);
 }
