@@ -38,41 +38,7 @@ write_source_entries() {
     rm -rf "$apt_dir"
     mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
     : >"$apt_dir/sources.list"
-    {
-        # deb822 files: every enabled stanza of type deb, again as deb-src.
-        for file in /etc/apt/sources.list.d/*.sources; do
-            [ -e "$file" ] || continue
-            awk 'BEGIN { RS = ""; FS = "\n" }
-                 { out = ""; deb = 0; enabled = 1
-                   for (i = 1; i <= NF; i++) {
-                       if ($i ~ /^#/) continue
-                       if ($i ~ /^Enabled:[ \t]*no/) enabled = 0
-                       if ($i ~ /^Types:/) { if ($i ~ /[ \t]deb([ \t]|$)/) deb = 1; $i = "Types: deb-src" }
-                       out = out $i "\n"
-                   }
-                   if (deb && enabled) printf "%s\n", out }' "$file"
-        done
-        # One-line entries: each "deb" line as a stanza, keeping the key it
-        # is signed by.
-        for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-            [ -e "$file" ] || continue
-            awk '$1 == "deb" {
-                     line = $0; options = ""
-                     if (match(line, /\[[^]]*\]/)) {
-                         options = substr(line, RSTART + 1, RLENGTH - 2)
-                         line = substr(line, 1, RSTART - 1) substr(line, RSTART + RLENGTH)
-                     }
-                     n = split(line, word, " ")
-                     printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents:", word[2], word[3]
-                     for (j = 4; j <= n; j++) printf " %s", word[j]
-                     printf "\n"
-                     m = split(options, option, " ")
-                     for (j = 1; j <= m; j++) {
-                         if (option[j] ~ /^signed-by=/) printf "Signed-By: %s\n", substr(option[j], 11)
-                     }
-                     printf "\n" }' "$file"
-        done
-    } >"$apt_dir/sources.list.d/deb-src.sources"
+    "$QX_ROOT/scripts/source-entries.sh" >"$apt_dir/sources.list.d/deb-src.sources"
 }
 
 # The toolkit is kept with a note of what made it: freeglut's version (the
