@@ -17,7 +17,9 @@
 #                                         test and the package's autopkgtest in
 #                                         a fresh Debian system;
 #   scripts/release.sh --publish          makes it from HEAD, with no
-#                                         uncommitted change, and keeps its
+#                                         uncommitted change, of a version
+#                                         not kept before and released in
+#                                         debian/changelog, and keeps its
 #                                         SHA256SUMS, the commit and the
 #                                         .buildinfo in docs/releases/VERSION/,
 #                                         to be committed;
@@ -120,6 +122,19 @@ if [ "$mode" = --verify ]; then
     exit 0
 fi
 
+# A published version names one set of bytes for good: it is never made
+# again under the same version, and only a version the changelogs release
+# is published.
+if [ "$mode" = --publish ] && [ -e "$record" ]; then
+    echo "release: $version is already kept in docs/releases/$version/ (of $(cat "$record/commit" 2>/dev/null))," \
+        "and a published version is never made again; give the next release a version of its own" >&2
+    exit 1
+fi
+if [ "$mode" = --publish ] &&
+    [ "$(dpkg-parsechangelog -l "$QX_ROOT/debian/changelog" -S Distribution)" = UNRELEASED ]; then
+    echo "release: debian/changelog's latest entry is UNRELEASED; name the distribution to release $version" >&2
+    exit 1
+fi
 if [ "$mode" = --publish ] && ! git -C "$QX_ROOT" diff --quiet HEAD --; then
     echo "release: a published release is of a commit; commit or undo the changes to tracked files first:" >&2
     git -C "$QX_ROOT" diff --stat HEAD -- >&2

@@ -56,6 +56,8 @@ setUp() {
     cp "$root/scripts/lib.sh" "$root/scripts/release.sh" "$project/scripts/"
     cp "$root/cmake/project.env" "$project/cmake/"
     cp "$root/debian/changelog" "$project/debian/"
+    # A released version, whatever the tree's own changelog is at.
+    sed -i '1s/) [A-Za-z-]*;/) unstable;/' "$project/debian/changelog"
     printf 'build/\n' >"$project/.gitignore"
     echo "notes" >"$project/notes.txt"
     standin package.sh "package/qx_$version.orig.tar.gz" "package/qx_$deb_version.dsc" \
@@ -152,6 +154,12 @@ cmp -s "$record/SHA256SUMS" "$out/SHA256SUMS" || fail "the kept SHA256SUMS is no
 commit -m "Release $version kept"
 echo "later notes" >"$case_dir/project/notes.txt"
 commit -m "Later work"
+# A kept version is never published again: refused, the record untouched.
+kept_record=$(cd "$record" && sha256sum ./*)
+code=$(release --publish)
+{ [ "$code" -ne 0 ] && grep -q "already kept" "$case_dir/output" &&
+    [ "$(cd "$record" && sha256sum ./*)" = "$kept_record" ]; } ||
+    fail "a kept version was published again (exit $code)"
 code=$(release --verify)
 { [ "$code" -eq 0 ] && grep -q "release $version verified" "$case_dir/output"; } ||
     fail "the kept release did not verify (exit $code)"
@@ -176,6 +184,15 @@ for change in "one file more" "one file fewer"; do
         ! grep -q differs: "$case_dir/output"; } ||
         fail "kept sums with $change than the release made again did not fail the verification (exit $code)"
 done
+tearDown
+
+# A version the changelog has not released is not published.
+setUp
+sed -i '1s/) [A-Za-z-]*;/) UNRELEASED;/' "$case_dir/project/debian/changelog"
+commit -m "Work towards the next version"
+code=$(release --publish)
+{ [ "$code" -ne 0 ] && grep -q "UNRELEASED" "$case_dir/output" && [ ! -e "$case_dir/project/docs/releases" ]; } ||
+    fail "an UNRELEASED version was published (exit $code)"
 tearDown
 
 # The build's date is the one dpkg reads from debian/changelog.
