@@ -21,7 +21,9 @@ function(qx_gzipped source output)
   add_custom_command(OUTPUT "${output}" COMMAND "${QX_GZIP}" -9n -c "${source}" > "${output}"
                      DEPENDS "${source}" VERBATIM)
 endfunction()
-qx_gzipped("${QX_SHARE}/man/qx.6" "${PROJECT_BINARY_DIR}/qx.6.gz")
+# The manual page names the version being built.
+configure_file("${QX_SHARE}/man/qx.6.in" "${PROJECT_BINARY_DIR}/qx.6" @ONLY)
+qx_gzipped("${PROJECT_BINARY_DIR}/qx.6" "${PROJECT_BINARY_DIR}/qx.6.gz")
 qx_gzipped("${QX_SHARE}/doc/changelog" "${PROJECT_BINARY_DIR}/changelog.gz")
 add_custom_target(qx_gzipped_docs ALL DEPENDS "${PROJECT_BINARY_DIR}/qx.6.gz" "${PROJECT_BINARY_DIR}/changelog.gz")
 install(FILES "${PROJECT_BINARY_DIR}/qx.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")

@@ -275,7 +275,7 @@ qx_work_tree_copy() {
     (cd "$1" && git ls-files -z --cached |
         xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\\0" "$f"; done' sh |
         tar --null -T - -c) | tar -x -m -C "$2"
-    (cd "$1" && git diff -z --name-only --diff-filter=D HEAD) | (cd "$2" && xargs -0 -r rm -f --)
+    (cd "$1" && git diff -z --no-renames --name-only --diff-filter=D HEAD) | (cd "$2" && xargs -0 -r rm -f --)
     git -C "$2" add -A
 }
 

@@ -250,10 +250,16 @@ source-modes)  # PACKAGE_DIR: the source tarballs' entries owned by root, files 
     exit "$failed"
     ;;
 lintian)  # CHANGES_OR_DEB: no tag at all, informational, pedantic and experimental ones too
-    # (lintian's notes, N:, are not tags)
+    # (lintian's notes, N:, are not tags); between releases the changelog's
+    # UNRELEASED, which says the build is not for the archive, is the one
+    # expected
     status=0
+    between_releases=()
+    if [[ $1 == *.changes ]] && grep -qx 'Distribution: UNRELEASED' "$1"; then
+        between_releases=(--suppress-tags unreleased-changes)
+    fi
     report=$(lintian --pedantic --display-experimental -I --fail-on error,warning,info,pedantic,experimental \
-        "$1" 2> >(grep -v 'root privileges' >&2)) || status=$?
+        "${between_releases[@]}" "$1" 2> >(grep -v 'root privileges' >&2)) || status=$?
     [ -z "$report" ] || echo "$report"
     [ "$status" -eq 0 ] && ! grep -q '^[A-MO-Z]: ' <<<"$report"
     ;;

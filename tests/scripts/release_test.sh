@@ -115,6 +115,19 @@ for file in "$out"/*; do
 done
 tearDown
 
+# A file renamed but not yet committed goes into the release under its new
+# name alone.
+setUp
+git -C "$case_dir/project" mv notes.txt renamed-notes.txt
+code=$(release)
+[ "$code" -eq 0 ] || fail "a release with a file renamed failed (exit $code)"
+for file in "$out"/*; do
+    case $file in *.buildinfo | */SHA256SUMS) continue ;; esac
+    grep -q '  \./renamed-notes\.txt$' "$file" || fail "$(basename "$file") lacks the renamed file"
+    if grep -q '  \./notes\.txt$' "$file"; then fail "$(basename "$file") holds the file under its old name"; fi
+done
+tearDown
+
 # An artefact its platform script did not make, or a script that fails,
 # ends the release as a failure before any SHA256SUMS.
 while read -r skip failing expected; do
