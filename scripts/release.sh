@@ -75,10 +75,12 @@ seed_caches() {  # TREE
 }
 
 # The artefacts of the release, in the order they are made; the Debian
-# build's .buildinfo is kept beside them, out of SHA256SUMS.
+# build's .buildinfo and the record of what made the other artefacts
+# (scripts/build-record.sh) are kept beside them, out of SHA256SUMS.
 deb_version=$(dpkg-parsechangelog -l "$QX_ROOT/debian/changelog" -S Version)
 arch=$(dpkg --print-architecture)
 buildinfo="qx_${deb_version}_$arch.buildinfo"
+build_record=build-record.txt
 
 if [ "$mode" = --verify ]; then
     if [ ! -f "$record/SHA256SUMS" ] || [ ! -f "$record/commit" ]; then
@@ -99,7 +101,8 @@ if [ "$mode" = --verify ]; then
     made="$clean/build/release/qx-$version"
     failed=0
     if ! diff <(awk '{ print $2 }' "$record/SHA256SUMS" | sed 's/^\*//' | sort) \
-        <(cd "$made" && find . -maxdepth 1 -type f ! -name SHA256SUMS ! -name '*.buildinfo' -printf '%P\n' | sort); then
+        <(cd "$made" && find . -maxdepth 1 -type f ! -name SHA256SUMS ! -name '*.buildinfo' ! -name "$build_record" \
+            -printf '%P\n' | sort); then
         echo "the release made again holds other files than the kept SHA256SUMS lists"
         failed=1
     fi
@@ -114,6 +117,19 @@ if [ "$mode" = --verify ]; then
             failed=1
         fi
     done <"$record/SHA256SUMS"
+    # What made the kept release and what made it here, where they differ:
+    # the likely cause of any file that differs.
+    if [ -f "$record/$build_record" ] && [ -f "$made/$build_record" ]; then
+        kept_only=$(comm -23 <(sort "$record/$build_record") <(sort "$made/$build_record"))
+        here_only=$(comm -13 <(sort "$record/$build_record") <(sort "$made/$build_record"))
+        if [ -n "$kept_only$here_only" ]; then
+            echo "  made with other tools here than the kept release (build-record.txt):"
+            [ -z "$kept_only" ] || while IFS= read -r line; do echo "    kept: $line"; done <<<"$kept_only"
+            [ -z "$here_only" ] || while IFS= read -r line; do echo "    here: $line"; done <<<"$here_only"
+        else
+            echo "  made with the tools the kept release was made with"
+        fi
+    fi
     if [ "$failed" -ne 0 ]; then
         echo "release $version NOT verified: its commit does not give the kept bytes"
         exit 1
@@ -189,21 +205,24 @@ for cache in "${caches[@]}"; do
     cp -R "$tree/build/$cache" "$QX_ROOT/build/$cache"
 done
 
-sums=$(cd "$out" && find . -maxdepth 1 -type f ! -name '*.buildinfo' -printf '%P\n' | sort | xargs sha256sum)
+"$tree/scripts/build-record.sh" >"$out/$build_record"
+sums=$(cd "$out" && find . -maxdepth 1 -type f ! -name '*.buildinfo' ! -name "$build_record" -printf '%P\n' | sort |
+    xargs sha256sum)
 echo "$sums" >"$out/SHA256SUMS"
 
 echo "build/release/qx-$version/:"
 (cd "$out" && find . -maxdepth 1 -type f -printf '%s %P\n' | sort -k 2) |
     while read -r size name; do
         note=
-        [ "$name" != "$buildinfo" ] || note="  (the build's record, not in SHA256SUMS)"
+        [ "$name" != "$buildinfo" ] || note="  (the Debian build's record, not in SHA256SUMS)"
+        [ "$name" != "$build_record" ] || note="  (what made the other files, not in SHA256SUMS)"
         printf '  %10s bytes  %6s  %s%s\n' "$size" "$(numfmt --to=iec "$size")" "$name" "$note"
     done
 
 if [ "$mode" = --publish ]; then
     rm -rf "$record"
     mkdir -p "$record"
-    cp "$out/SHA256SUMS" "$out/$buildinfo" "$record/"
+    cp "$out/SHA256SUMS" "$out/$buildinfo" "$out/$build_record" "$record/"
     git -C "$QX_ROOT" rev-parse HEAD >"$record/commit"
     echo "Kept release $version of $(cat "$record/commit") in docs/releases/$version/; commit it."
     exit 0

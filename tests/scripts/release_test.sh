@@ -53,7 +53,7 @@ setUp() {
     case_dir=$(mktemp -d)
     local project="$case_dir/project"
     mkdir -p "$project/scripts" "$project/cmake" "$project/debian" "$case_dir/bin"
-    cp "$root/scripts/lib.sh" "$root/scripts/release.sh" "$project/scripts/"
+    cp "$root/scripts/lib.sh" "$root/scripts/release.sh" "$root/scripts/build-record.sh" "$project/scripts/"
     cp "$root/cmake/project.env" "$project/cmake/"
     cp "$root/debian/changelog" "$project/debian/"
     # A released version, whatever the tree's own changelog is at.
@@ -109,7 +109,7 @@ cmp -s "$out/qx-$version.tar.gz" "$out/qx_$version.orig.tar.gz" || fail "the sou
 grep -A 2 'Left out of the release' "$case_dir/output" | grep -q 'stray.txt' || fail "the untracked file is not named"
 if grep -l 'stray.txt' "$out"/* >/dev/null 2>&1; then fail "the untracked file went into an artefact"; fi
 for file in "$out"/*; do
-    case $file in *.buildinfo | */SHA256SUMS) continue ;; esac
+    case $file in *.buildinfo | */SHA256SUMS | */build-record.txt) continue ;; esac
     grep -q "$(echo "changed notes" | sha256sum | cut -d' ' -f1)  ./notes.txt" "$file" ||
         fail "$(basename "$file") was not made from the work tree's notes.txt"
 done
@@ -122,7 +122,7 @@ git -C "$case_dir/project" mv notes.txt renamed-notes.txt
 code=$(release)
 [ "$code" -eq 0 ] || fail "a release with a file renamed failed (exit $code)"
 for file in "$out"/*; do
-    case $file in *.buildinfo | */SHA256SUMS) continue ;; esac
+    case $file in *.buildinfo | */SHA256SUMS | */build-record.txt) continue ;; esac
     grep -q '  \./renamed-notes\.txt$' "$file" || fail "$(basename "$file") lacks the renamed file"
     if grep -q '  \./notes\.txt$' "$file"; then fail "$(basename "$file") holds the file under its old name"; fi
 done
@@ -164,6 +164,8 @@ record="$case_dir/project/docs/releases/$version"
     fail "the kept commit is not HEAD"
 cmp -s "$record/SHA256SUMS" "$out/SHA256SUMS" || fail "the kept SHA256SUMS is not the release's"
 [ -f "$record/$buildinfo" ] || fail "the .buildinfo is not kept"
+grep -q '^web emscripten ' "$record/build-record.txt" 2>/dev/null || fail "the record of the build's tools is not kept"
+if grep -q build-record "$record/SHA256SUMS"; then fail "the record of the build's tools is in SHA256SUMS"; fi
 commit -m "Release $version kept"
 echo "later notes" >"$case_dir/project/notes.txt"
 commit -m "Later work"
@@ -174,8 +176,20 @@ code=$(release --publish)
     [ "$(cd "$record" && sha256sum ./*)" = "$kept_record" ]; } ||
     fail "a kept version was published again (exit $code)"
 code=$(release --verify)
-{ [ "$code" -eq 0 ] && grep -q "release $version verified" "$case_dir/output"; } ||
-    fail "the kept release did not verify (exit $code)"
+{ [ "$code" -eq 0 ] && grep -q "release $version verified" "$case_dir/output" &&
+    grep -q "made with the tools the kept release was made with" "$case_dir/output"; } ||
+    fail "the kept release did not verify with the tools it was made with (exit $code)"
+# Another version of a tool here is named, kept and here, and the bytes still
+# decide.
+kept_tools=$(cat "$record/build-record.txt")
+sed -i 's/^web binaryen .*/web binaryen 1-kept/' "$record/build-record.txt"
+commit -m "Another binaryen kept"
+code=$(release --verify)
+{ [ "$code" -eq 0 ] && grep -q "kept: web binaryen 1-kept" "$case_dir/output" &&
+    grep -q "here: web binaryen " "$case_dir/output"; } ||
+    fail "another tool than the kept one was not named, or failed the verification (exit $code)"
+echo "$kept_tools" >"$record/build-record.txt"
+commit -m "The kept tools again"
 kept_sums=$(cat "$record/SHA256SUMS")
 sed -i "s/^[0-9a-f]*\(  Qx-$version-setup.exe\)$/$(printf '0%.0s' $(seq 64))\1/" "$record/SHA256SUMS"
 commit -m "A kept sum spoiled"
