@@ -13,11 +13,11 @@ QX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valg
 
 # Packages to make the Debian packages (debian/control's Build-Depends, the
 # unit tests' among them, and the tools that build them), check them and
-# what ships with them, and run the package's smoke test and watch what it
-# runs.
+# what ships with them, run the package's smoke test and watch what it
+# runs, and sign and check a release's sums.
 QX_PACKAGE_PACKAGES=(build-essential debhelper cmake libgl-dev libglu1-mesa-dev libglut-dev libx11-dev
     libgtest-dev libxtst-dev dpkg-dev lintian desktop-file-utils appstream man-db mandoc xvfb xdotool
-    x11-utils libgl1-mesa-dri strace faketime diffoscope-minimal)
+    x11-utils libgl1-mesa-dri strace faketime diffoscope-minimal gpg gpgv)
 
 # Packages scripts/release.sh --check needs on top of those: the install and
 # purge test in a fresh system and the Debian test runner.

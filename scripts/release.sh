@@ -23,12 +23,19 @@
 #                                         SHA256SUMS, the commit and the
 #                                         .buildinfo in docs/releases/VERSION/,
 #                                         to be committed;
-#   scripts/release.sh --verify [VERSION] makes the release kept in
-#                                         docs/releases/VERSION/ (by default
-#                                         this tree's version) again from its
-#                                         commit, in a clean checkout, and
-#                                         compares every artefact with the kept
-#                                         SHA256SUMS.
+#   scripts/release.sh --verify [--signed] [VERSION]
+#                                         checks the signature of the sums
+#                                         kept in docs/releases/VERSION/ (by
+#                                         default this tree's version), if
+#                                         they carry one (with --signed, they
+#                                         must), then makes the release again
+#                                         from its commit, in a clean checkout,
+#                                         and compares every artefact with the
+#                                         kept SHA256SUMS.
+# With QX_RELEASE_SIGNING_KEY set to an OpenPGP key of gpg's (GNUPGHOME's)
+# keyring, a release signs its SHA256SUMS (SHA256SUMS.asc, kept with it);
+# --verify checks a signature against the keys in docs/releases/keys.gpg and
+# in the keyring QX_RELEASE_KEYRING names, if either is there.
 # Each step's output goes to a log under build/release/logs/, shown when the
 # step fails.
 set -euo pipefail
@@ -36,16 +43,22 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 usage() {
-    echo "usage: scripts/release.sh [--check | --publish | --verify [VERSION]]" >&2
+    echo "usage: scripts/release.sh [--check | --publish | --verify [--signed] [VERSION]]" >&2
     exit 2
 }
 mode=${1:-}
 version=$QX_VERSION
+require_signature=0
 case $mode in
 "" | --check | --publish) [ $# -le 1 ] || usage ;;
 --verify)
-    [ $# -le 2 ] || usage
-    version=${2:-$QX_VERSION}
+    shift
+    if [ "${1:-}" = --signed ]; then
+        require_signature=1
+        shift
+    fi
+    [ $# -le 1 ] || usage
+    version=${1:-$QX_VERSION}
     ;;
 *) usage ;;
 esac
@@ -82,6 +95,41 @@ arch=$(dpkg --print-architecture)
 buildinfo="qx_${deb_version}_$arch.buildinfo"
 build_record=build-record.txt
 
+# Checks the kept sums' signature, if they carry one, against the keyrings
+# there are: the repository's and the one QX_RELEASE_KEYRING names. Sums
+# signed with no keyring to check them by, or by a key of none, stop the
+# verification; unsigned sums do only with --signed.
+check_signature() {
+    local keyrings=() keyring home status=0
+    [ ! -f "$QX_ROOT/docs/releases/keys.gpg" ] || keyrings+=(--keyring "$QX_ROOT/docs/releases/keys.gpg")
+    [ -z "${QX_RELEASE_KEYRING:-}" ] || keyrings+=(--keyring "$(realpath -m "$QX_RELEASE_KEYRING")")
+    if [ ! -f "$record/SHA256SUMS.asc" ]; then
+        if [ "$require_signature" -eq 1 ]; then
+            echo "release $version NOT verified: its SHA256SUMS is not signed"
+            exit 1
+        fi
+        echo "  SHA256SUMS of release $version is not signed"
+        return 0
+    fi
+    if [ ${#keyrings[@]} -eq 0 ]; then
+        echo "release $version NOT verified: its SHA256SUMS is signed, and there is no keyring to check it with" \
+            "(docs/releases/keys.gpg, or QX_RELEASE_KEYRING)"
+        exit 1
+    fi
+    # gpgv reads only the keyrings it is given; its home is a folder of its own.
+    home=$(mktemp -d)
+    GNUPGHOME="$home" gpgv "${keyrings[@]}" "$record/SHA256SUMS.asc" "$record/SHA256SUMS" \
+        >"$logs/signature.log" 2>&1 || status=$?
+    rm -rf "$home"
+    if [ "$status" -ne 0 ]; then
+        sed 's/^/  | /' "$logs/signature.log"
+        echo "release $version NOT verified: its SHA256SUMS does not carry a good signature by a key of the keyring"
+        exit 1
+    fi
+    keyring=$(sed -n 's/.*Good signature from \(.*\)$/\1/p' "$logs/signature.log" | head -n 1)
+    echo "  SHA256SUMS of release $version signed by $keyring"
+}
+
 if [ "$mode" = --verify ]; then
     if [ ! -f "$record/SHA256SUMS" ] || [ ! -f "$record/commit" ]; then
         echo "release: no release $version kept in docs/releases/$version/" >&2
@@ -92,6 +140,7 @@ if [ "$mode" = --verify ]; then
         { echo "release: the commit of release $version, $commit, is not in this repository" >&2; exit 1; }
     rm -rf "$release/verify" "$logs"
     mkdir -p "$logs"
+    check_signature
     clean="$release/verify/qx"
     git clone --quiet --shared --no-checkout "$QX_ROOT" "$clean"
     git -C "$clean" checkout --quiet --detach "$commit"
@@ -101,8 +150,8 @@ if [ "$mode" = --verify ]; then
     made="$clean/build/release/qx-$version"
     failed=0
     if ! diff <(awk '{ print $2 }' "$record/SHA256SUMS" | sed 's/^\*//' | sort) \
-        <(cd "$made" && find . -maxdepth 1 -type f ! -name SHA256SUMS ! -name '*.buildinfo' ! -name "$build_record" \
-            -printf '%P\n' | sort); then
+        <(cd "$made" && find . -maxdepth 1 -type f ! -name 'SHA256SUMS*' ! -name '*.buildinfo' \
+            ! -name "$build_record" -printf '%P\n' | sort); then
         echo "the release made again holds other files than the kept SHA256SUMS lists"
         failed=1
     fi
@@ -209,6 +258,10 @@ done
 sums=$(cd "$out" && find . -maxdepth 1 -type f ! -name '*.buildinfo' ! -name "$build_record" -printf '%P\n' | sort |
     xargs sha256sum)
 echo "$sums" >"$out/SHA256SUMS"
+if [ -n "${QX_RELEASE_SIGNING_KEY:-}" ]; then
+    gpg --batch --yes --quiet --local-user "$QX_RELEASE_SIGNING_KEY" --armor --detach-sign \
+        --output "$out/SHA256SUMS.asc" "$out/SHA256SUMS"
+fi
 
 echo "build/release/qx-$version/:"
 (cd "$out" && find . -maxdepth 1 -type f -printf '%s %P\n' | sort -k 2) |
@@ -216,6 +269,7 @@ echo "build/release/qx-$version/:"
         note=
         [ "$name" != "$buildinfo" ] || note="  (the Debian build's record, not in SHA256SUMS)"
         [ "$name" != "$build_record" ] || note="  (what made the other files, not in SHA256SUMS)"
+        [ "$name" != SHA256SUMS.asc ] || note="  (the sums' signature)"
         printf '  %10s bytes  %6s  %s%s\n' "$size" "$(numfmt --to=iec "$size")" "$name" "$note"
     done
 
@@ -223,6 +277,7 @@ if [ "$mode" = --publish ]; then
     rm -rf "$record"
     mkdir -p "$record"
     cp "$out/SHA256SUMS" "$out/$buildinfo" "$out/$build_record" "$record/"
+    [ ! -f "$out/SHA256SUMS.asc" ] || cp "$out/SHA256SUMS.asc" "$record/"
     git -C "$QX_ROOT" rev-parse HEAD >"$record/commit"
     echo "Kept release $version of $(cat "$record/commit") in docs/releases/$version/; commit it."
     exit 0
@@ -260,8 +315,8 @@ fi
 for file in "$out"/*; do
     name=$(basename "$file")
     [ -f "$second/$name" ] || continue
-    if [ "$name" = "$buildinfo" ]; then
-        echo "  the build's record, its date and machine its own: $name"
+    if [ "$name" = "$buildinfo" ] || [ "$name" = SHA256SUMS.asc ]; then
+        echo "  a record of its own time: $name"
     elif cmp -s "$file" "$second/$name"; then
         echo "  same bytes: $name"
     else

@@ -213,6 +213,53 @@ for change in "one file more" "one file fewer"; do
 done
 tearDown
 
+# Signed sums: two throwaway keys made here, in a keyring of the test's own,
+# and the first one's public key as the keyring a verification trusts. Each
+# case: the key the release is signed with (- for none), the keyring the
+# verification is given (- for none), what is done to the kept sums, the
+# verification's arguments and how it ends.
+export GNUPGHOME
+GNUPGHOME=$(mktemp -d)
+for name in trusted other; do
+    gpg --batch --quiet --passphrase '' --quick-gen-key "Qx $name <$name@qx.invalid>" ed25519 sign never 2>/dev/null
+done
+trusted_keyring="$GNUPGHOME/trusted.gpg"
+gpg --batch --quiet --export trusted@qx.invalid >"$trusted_keyring"
+while read -r key keyring change arguments expected; do
+    setUp
+    code=$(QX_RELEASE_SIGNING_KEY=${key#-} release --publish)
+    [ "$code" -eq 0 ] || { fail "publishing signed by '$key' failed (exit $code)"; tearDown; continue; }
+    record="$case_dir/project/docs/releases/$version"
+    if [ "$key" != - ] && [ ! -f "$record/SHA256SUMS.asc" ]; then fail "the signature is not kept"; fi
+    if [ "$change" = spoiled ]; then
+        sed -i "1s/^./$(head -c 1 "$record/SHA256SUMS" | tr '0-9a-f' '1-9a-f0')/" "$record/SHA256SUMS"
+    fi
+    commit -m "Release $version kept"
+    [ "$arguments" != - ] || arguments=
+    # shellcheck disable=SC2086 # the arguments are words
+    code=$(QX_RELEASE_KEYRING=${keyring#-} release --verify $arguments)
+    case $expected in
+    verified) { [ "$code" -eq 0 ] && grep -q 'signed by "Qx trusted' "$case_dir/output"; } ||
+        fail "sums signed by $key, keyring $keyring: not verified (exit $code)" ;;
+    unsigned) { [ "$code" -eq 0 ] && grep -q "is not signed" "$case_dir/output"; } ||
+        fail "unsigned sums with '$arguments': not verified as unsigned (exit $code)" ;;
+    *) { [ "$code" -ne 0 ] && grep -q "$(tr _ ' ' <<<"$expected")" "$case_dir/output" &&
+        ! grep -q "== release $version again" "$case_dir/output"; } ||
+        fail "sums signed by $key, keyring $keyring, $change, '$arguments': not refused before the rebuild (exit $code)" ;;
+    esac
+    tearDown
+done <<CASES
+trusted@qx.invalid $trusted_keyring kept - verified
+trusted@qx.invalid $trusted_keyring spoiled - not_carry_a_good_signature
+other@qx.invalid $trusted_keyring kept - not_carry_a_good_signature
+trusted@qx.invalid - kept - no_keyring_to_check
+- - kept - unsigned
+- - kept --signed is_not_signed
+CASES
+gpgconf --kill all 2>/dev/null || true
+rm -rf "$GNUPGHOME"
+unset GNUPGHOME
+
 # A version the changelog has not released is not published.
 setUp
 sed -i '1s/) [A-Za-z-]*;/) UNRELEASED;/' "$case_dir/project/debian/changelog"
