@@ -21,6 +21,7 @@ from PIL import Image
 from selenium.webdriver.common.keys import Keys
 
 import harness
+import hosts
 from harness import REPO, TICKS, PageCase, page_dir, wait_for
 from view import BALL_START, WINDOW, View, project, scaled, seen_at
 
@@ -369,7 +370,7 @@ class EmulatedDevicesTest(DeviceCase):
                  "the canvas back at 600")
 
     def test_the_portal_zip_plays_in_another_sites_frame(self):
-        archive = os.path.join(page_dir(), "qx-1.0-web.zip")
+        archive = hosts.zip_path()
         folder = tempfile.mkdtemp(prefix="qx-portal-")
         self.addCleanup(shutil.rmtree, folder)
         with zipfile.ZipFile(archive) as portal:
