@@ -200,56 +200,6 @@ class HostingTest(PageCase):
         for name in ("qx.html", "qx.css", "qx-loader.js", "qx.js", "qx.wasm"):
             self.assertEqual(served.asked_for("/" + name), [], name)
 
-    def test_each_copy_on_a_site_keeps_its_own_cache(self):
-        # The page at /a/qx.html and the zip at /b/index.html on one site.
-        root, folder_a = hosts.site_folder(self, "a")
-        folder_b = os.path.join(root, "b")
-        shutil.copytree(hosts.portal_folder(self)[1], folder_b)
-        served = hosts.host(self, root)
-
-        def caches():
-            return self.browser.execute_async_script("caches.keys().then(names => arguments[0](names.sort()))")
-
-        self.open_page(served.origin + "/a/qx.html")
-        wait_for(lambda: self.ticks() > 2, "the first ticks of /a/")
-        self.worker_in_charge()
-        first = wait_for(caches, "the cache of /a/")
-        self.open_page(served.origin + "/b/index.html")
-        wait_for(lambda: self.ticks() > 2, "the first ticks of /b/")
-        self.worker_in_charge()
-        both = wait_for(lambda: (lambda names: names if len(names) == 2 else None)(caches()), "the two caches")
-        self.assertTrue(set(first) < set(both))
-        # A new build of /b/ takes over its own cache and leaves /a/'s.
-        with open(os.path.join(folder_b, "index.html")) as page:
-            html = page.read()
-        with open(os.path.join(folder_b, "index.html"), "w") as page:
-            page.write(html.replace("</title>", '</title>\n<meta name="qx-rebuilt" content="yes">', 1))
-        subprocess.run(["cmake", "-DPAGE_DIR=" + folder_b, "-DPAGE=index.html",
-                        "-DSOURCE_DIR=" + os.path.join(harness.REPO, "share/web"),
-                        "-P", os.path.join(harness.REPO, "cmake/web_offline.cmake")], check=True)
-        self.open_page(served.origin + "/b/index.html")
-        wait_for(lambda: (lambda names: len(names) == 2 and names != both)(caches()), "the new build's cache of /b/")
-        self.assertTrue(set(first) < set(caches()))
-        self.open_page(served.origin + "/a/qx.html")
-        wait_for(lambda: self.ticks() > 2, "the first ticks of /a/ again")
-        self.assertEqual(served.asked_for("/a/qx.wasm")[1:], [], "/a/ was not kept")
-
-    def test_a_full_storage_leaves_no_cache_and_no_word(self):
-        served = hosts.host(self, hosts.site_folder(self)[1])
-        self.browser.execute_cdp_cmd("Storage.overrideQuotaForOrigin", {"origin": served.origin, "quotaSize": 1000})
-        self.addCleanup(self.browser.execute_cdp_cmd, "Storage.overrideQuotaForOrigin", {"origin": served.origin})
-        self.open_page(served.origin + "/qx.html")
-        wait_for(lambda: self.ticks() > 2, "the first ticks")
-        # The worker's install fails on the quota and leaves nothing behind:
-        # once its script has been asked for, its registration goes with it.
-        wait_for(lambda: any(path == "/qx-sw.js" for _, path, _ in served.requests), "the worker asked for")
-        wait_for(lambda: self.browser.execute_async_script("""
-            const done = arguments[0];
-            navigator.serviceWorker.getRegistration().then(r => done(!r));"""), "the failed worker gone")
-        self.assertEqual(self.browser.execute_async_script("caches.keys().then(arguments[0])"), [])
-        self.assertEqual(self.status(), "")
-        self.assertIsNone(self.script("return window.qxError"))
-
     def test_the_manifest_and_the_head(self):
         served = hosts.host(self, hosts.site_folder(self)[1])
         self.open_page(served.origin + "/qx.html")
@@ -326,6 +276,73 @@ class HostingTest(PageCase):
                 self.assertEqual(outside, [], "asked for outside the game's folder")
 
 
+class CopiesTest(PageCase):
+    """Copies of the game on one site and a full storage, in Chromium with
+    its GPU process: without it, Chromium never finishes updating a worker,
+    and a copy's new build could never take over."""
+
+    gpu_process = True
+
+    def worker_in_charge(self):
+        wait_for(lambda: self.script("return !!navigator.serviceWorker.controller"), "the service worker in charge")
+
+    def test_each_copy_on_a_site_keeps_its_own_cache(self):
+        # The page at /a/qx.html and the zip at /b/index.html on one site.
+        root, folder_a = hosts.site_folder(self, "a")
+        folder_b = os.path.join(root, "b")
+        shutil.copytree(hosts.portal_folder(self)[1], folder_b)
+        served = hosts.host(self, root)
+
+        def caches():
+            return self.browser.execute_async_script("caches.keys().then(names => arguments[0](names.sort()))")
+
+        self.open_page(served.origin + "/a/qx.html")
+        wait_for(lambda: self.ticks() > 2, "the first ticks of /a/")
+        self.worker_in_charge()
+        first = wait_for(caches, "the cache of /a/")
+        self.open_page(served.origin + "/b/index.html")
+        wait_for(lambda: self.ticks() > 2, "the first ticks of /b/")
+        self.worker_in_charge()
+        both = wait_for(lambda: (lambda names: names if len(names) == 2 else None)(caches()), "the two caches")
+        self.assertTrue(set(first) < set(both))
+        # A new build of /b/ takes over its own cache and leaves /a/'s.
+        with open(os.path.join(folder_b, "index.html")) as page:
+            html = page.read()
+        with open(os.path.join(folder_b, "index.html"), "w") as page:
+            page.write(html.replace("</title>", '</title>\n<meta name="qx-rebuilt" content="yes">', 1))
+        subprocess.run(["cmake", "-DPAGE_DIR=" + folder_b, "-DPAGE=index.html",
+                        "-DSOURCE_DIR=" + os.path.join(harness.REPO, "share/web"),
+                        "-P", os.path.join(harness.REPO, "cmake/web_offline.cmake")], check=True)
+        # Dated a minute on, so that the server, whose dates are of the
+        # second, does not answer "not modified" for a file rewritten within
+        # the second it was first served.
+        for name in ("index.html", "qx-sw.js", "qx.webmanifest"):
+            stamp = os.path.getmtime(os.path.join(folder_b, name)) + 60
+            os.utime(os.path.join(folder_b, name), (stamp, stamp))
+        self.open_page(served.origin + "/b/index.html")
+        wait_for(lambda: (lambda names: len(names) == 2 and names != both)(caches()), "the new build's cache of /b/")
+        self.assertTrue(set(first) < set(caches()))
+        self.open_page(served.origin + "/a/qx.html")
+        wait_for(lambda: self.ticks() > 2, "the first ticks of /a/ again")
+        self.assertEqual(served.asked_for("/a/qx.wasm")[1:], [], "/a/ was not kept")
+
+    def test_a_full_storage_leaves_no_cache_and_no_word(self):
+        served = hosts.host(self, hosts.site_folder(self)[1])
+        self.browser.execute_cdp_cmd("Storage.overrideQuotaForOrigin", {"origin": served.origin, "quotaSize": 1000})
+        self.addCleanup(self.browser.execute_cdp_cmd, "Storage.overrideQuotaForOrigin", {"origin": served.origin})
+        self.open_page(served.origin + "/qx.html")
+        wait_for(lambda: self.ticks() > 2, "the first ticks")
+        # The worker's install fails on the quota and leaves nothing behind:
+        # once its script has been asked for, its registration goes with it.
+        wait_for(lambda: any(path == "/qx-sw.js" for _, path, _ in served.requests), "the worker asked for")
+        wait_for(lambda: self.browser.execute_async_script("""
+            const done = arguments[0];
+            navigator.serviceWorker.getRegistration().then(r => done(!r));"""), "the failed worker gone")
+        self.assertEqual(self.browser.execute_async_script("caches.keys().then(arguments[0])"), [])
+        self.assertEqual(self.status(), "")
+        self.assertIsNone(self.script("return window.qxError"))
+
+
 class FramedTest(PageCase):
     """The page and the zip in another site's frames, and the page's own
     policy as the engine enforces it; in every engine."""
@@ -377,6 +394,8 @@ class FramedTest(PageCase):
                             # shown up, the game still plays and nothing failed.
                             wait_for(lambda: self.ticks() > 200, "200 ticks in the frame")
                             self.assertEqual(self.status(), "")
+                            self.save(self.driver.view_picture(), "framed-%s-%s%s.png" % (
+                                page.split(".")[0], sandbox.replace(" ", "-"), "-cors" if cors else ""))
                             # In another site's frame the game is not kept for
                             # offline play: no worker, so no storage to refuse.
                             self.assertIsNone(self.script("""
