@@ -134,9 +134,11 @@
   });
 
   // Full screen is offered only where the browser can put an element there.
+  // Only the API the browser has is asked: in a frame that does not allow
+  // full screen, WebKit logs an error for each asking.
   var stage = document.getElementById("qx-stage");
-  if (!((document.fullscreenEnabled && stage.requestFullscreen) ||
-        (document.webkitFullscreenEnabled && stage.webkitRequestFullscreen))) {
+  if (!(stage.requestFullscreen ? document.fullscreenEnabled
+                                : stage.webkitRequestFullscreen && document.webkitFullscreenEnabled)) {
     document.documentElement.classList.add("qx-no-full-screen");
   }
 
