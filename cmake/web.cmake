@@ -62,10 +62,15 @@ include("${CMAKE_CURRENT_LIST_DIR}/web_files.cmake")
 # The security policy the page carries: only its own files, its WebAssembly
 # compiled, and scripts given only through the page's one Trusted Types
 # policy, which makes the service worker's address. A site's own stricter
-# header still holds beside it.
-set(QX_WEB_POLICY "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self'; \
-connect-src 'self'; worker-src 'self'; manifest-src 'self'; base-uri 'none'; form-action 'none'; \
-require-trusted-types-for 'script'; trusted-types qx")
+# header still holds beside it. It comes in two parts: the page's markup
+# carries what names no source (QX_WEB_POLICY); the loader, the page's first
+# script, adds the sources (QX_WEB_SOURCE_POLICY) before it fetches anything,
+# with 'self' written as the page's own address in a frame sandboxed without
+# the same origin, where WebKit would match 'self' against the frame's origin
+# of its own and refuse the page's own files.
+set(QX_WEB_POLICY "base-uri 'none'; form-action 'none'; require-trusted-types-for 'script'; trusted-types qx")
+set(QX_WEB_SOURCE_POLICY "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; \
+img-src 'self'; connect-src 'self'; worker-src 'self'; manifest-src 'self'")
 
 # The page is the project's own, not the compiler's: it loads qx.js and
 # qx.wasm itself, to show their progress and to say in a player's words what
@@ -75,7 +80,7 @@ set(QX_WEB_PAGE "${QX_WEB_OUTPUT_DIR}/qx.html")
 add_custom_command(
   OUTPUT "${QX_WEB_PAGE}" "${QX_WEB_OUTPUT_DIR}/qx.css" "${QX_WEB_OUTPUT_DIR}/qx-loader.js"
   COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${QX_WEB_SOURCES}" "-DFOLDER=${QX_WEB_OUTPUT_DIR}"
-          "-DPOLICY=${QX_WEB_POLICY}" "-DCLOSURE=${QX_CLOSURE_COMPILER}"
+          "-DPOLICY=${QX_WEB_POLICY}" "-DSOURCE_POLICY=${QX_WEB_SOURCE_POLICY}" "-DCLOSURE=${QX_CLOSURE_COMPILER}"
           "-DKEY_CODES=${PROJECT_SOURCE_DIR}/src/platform/key_codes.h"
           -P "${PROJECT_SOURCE_DIR}/cmake/web_page.cmake"
   DEPENDS qx "${QX_WEB_SOURCES}/qx.html" "${QX_WEB_SOURCES}/qx.css" "${QX_WEB_SOURCES}/qx-loader.js"

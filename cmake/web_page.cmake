@@ -1,5 +1,7 @@
 # Writes the page into FOLDER beside the qx.js and qx.wasm already there, from
-# the sources in SOURCE_DIR: qx.html with its security policy, POLICY; its
+# the sources in SOURCE_DIR: qx.html with the part of its security policy
+# that names no source, POLICY, and its loader with the part that does,
+# SOURCE_POLICY (cmake/web.cmake says why); its
 # style, qx.css, as written; and its loader, qx-loader.js, with the two
 # files' sizes filled in, so that the page shows the bytes loaded of their
 # total from its first moment, whatever the server says about the files.
@@ -8,8 +10,9 @@
 # With CLOSURE, the JavaScript optimiser's command, the loader goes out
 # optimised as qx.js is, its messages kept word for word and only its own
 # names shortened.
-#   cmake -DSOURCE_DIR=... -DFOLDER=... -DPOLICY=... -DKEY_CODES=... [-DCLOSURE=...] -P web_page.cmake
+#   cmake -DSOURCE_DIR=... -DFOLDER=... -DPOLICY=... -DSOURCE_POLICY=... -DKEY_CODES=... [-DCLOSURE=...] -P web_page.cmake
 set(QX_WEB_POLICY "${POLICY}")
+set(QX_WEB_SOURCE_POLICY "${SOURCE_POLICY}")
 
 # Each "inline constexpr TYPE kNameKey = CODE;" of the header as QX_KEY_NAME.
 file(STRINGS "${KEY_CODES}" definitions REGEX "^inline constexpr [a-z ]+ k[A-Za-z]+Key = [0-9]+;")

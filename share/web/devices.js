@@ -105,15 +105,23 @@
     }
   }
 
+  // Each button presses its key: held by a pointer (a finger or the
+  // mouse), it repeats as a held key does; clicked by the keyboard (Enter,
+  // Space) or by assistive software, it presses once. A pointer's press
+  // gives the game the keyboard back, so that "Click to play" never covers
+  // a game being played; a key's press leaves the focus on the button.
   function listenToTouch() {
     [["qx-left", LEFT], ["qx-up", UP], ["qx-down", DOWN], ["qx-right", RIGHT], ["qx-launch", SPACE]]
       .forEach(function (control) {
         var button = document.getElementById(control[0]);
+        var byPointer = false; // the coming click is the end of a pointer's press, already pressed
         button.addEventListener("pointerdown", function (event) {
           event.preventDefault();
+          byPointer = true;
           button.setPointerCapture(event.pointerId);
           button.classList.add("held");
           hold("p" + event.pointerId, control[1], performance.now());
+          canvas.focus({ preventScroll: true });
         });
         function release(event) {
           delete holds["p" + event.pointerId];
@@ -122,6 +130,13 @@
         button.addEventListener("pointerup", release);
         button.addEventListener("pointercancel", release);
         button.addEventListener("lostpointercapture", release);
+        button.addEventListener("click", function (event) {
+          var pressed = byPointer && event.detail > 0;
+          byPointer = false;
+          if (!pressed) {
+            queue.push(control[1]);
+          }
+        });
       });
     document.getElementById("qx-touch").addEventListener("contextmenu", function (event) {
       event.preventDefault();
@@ -183,15 +198,30 @@
     document.addEventListener("fullscreenchange", refocus);
     document.addEventListener("webkitfullscreenchange", refocus);
     var help = document.getElementById("qx-help");
-    help.addEventListener("click", function (event) {
-      var open = main.classList.toggle("qx-help-open");
+    function showHelp(open) {
+      main.classList.toggle("qx-help-open", open);
       help.setAttribute("aria-expanded", String(open));
+    }
+    help.addEventListener("click", function (event) {
+      showHelp(!main.classList.contains("qx-help-open"));
       // Tapped or clicked, the toggle leaves the keyboard with the game;
       // from the keyboard, it keeps the focus where the player put it.
       if (event.detail > 0) {
         canvas.focus();
       }
     });
+    // While the help is shown over the game, Esc closes it, wherever the
+    // focus is, and gives the game the keyboard: it never reaches the game,
+    // so only the next Esc ends it.
+    window.addEventListener("keydown", function (event) {
+      if (event.key === "Escape" && main.classList.contains("qx-help-open") &&
+          getComputedStyle(help).display !== "none") {
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        showHelp(false);
+        canvas.focus();
+      }
+    }, true);
   }
 
   // --- Once per frame, before the tick.

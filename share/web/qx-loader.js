@@ -7,6 +7,27 @@
 (function () {
   "use strict";
 
+  // The page's security policy, the sources it allows: only the page's own
+  // files. The page's markup carries the rest of its policy. Added here,
+  // before anything is fetched, since in a frame sandboxed without the same
+  // origin WebKit matches 'self' against the frame's origin of its own, which
+  // no file has: 'self' is then the page's own address, as the other
+  // engines take it. WebKit knows no manifest-src and says so; it fetches
+  // no manifest either.
+  (function () {
+    var policy = "@QX_WEB_SOURCE_POLICY@";
+    if (window.origin === "null") {
+      policy = policy.split("'self'").join(new URL(document.URL).origin);
+    }
+    if (/^Apple/.test(navigator.vendor)) {
+      policy = policy.replace(/; manifest-src [^;]*/, "");
+    }
+    var meta = document.createElement("meta");
+    meta.httpEquiv = "Content-Security-Policy";
+    meta.content = policy;
+    document.head.appendChild(meta);
+  })();
+
   var page = document.querySelector("main");
   var canvas = document.getElementById("canvas");
 
@@ -27,6 +48,9 @@
   var failure = null; // what the status line tells: "load", "policy" or "inside"
 
   function showStatus(text, isError) {
+    if (isError || !/^Loading/.test(text)) {
+      progressOver();
+    }
     statusLine.textContent = text;
     statusLine.className = isError ? "error" : "";
   }
@@ -110,9 +134,11 @@
   });
 
   // Full screen is offered only where the browser can put an element there.
+  // Only the API the browser has is asked: in a frame that does not allow
+  // full screen, WebKit logs an error for each asking.
   var stage = document.getElementById("qx-stage");
-  if (!((document.fullscreenEnabled && stage.requestFullscreen) ||
-        (document.webkitFullscreenEnabled && stage.webkitRequestFullscreen))) {
+  if (!(stage.requestFullscreen ? document.fullscreenEnabled
+                                : stage.webkitRequestFullscreen && document.webkitFullscreenEnabled)) {
     document.documentElement.classList.add("qx-no-full-screen");
   }
 
@@ -132,20 +158,64 @@
     return !!canvas.getContext("webgl", { alpha: false, antialias: false, depth: true, stencil: false });
   }
 
+  // A lost WebGL context (the browser reset its graphics, or took the
+  // context back for another page): the game stops ticking and hearing keys
+  // and says how to get the picture back. The loss is claimed (its default
+  // prevented), so that the browser may give the context back, but the GL
+  // emulation's buffers and programs went with it: only a reload draws again.
+  var pictureLost = false;
+  canvas.addEventListener("webglcontextlost", function (event) {
+    event.preventDefault();
+    if (pictureLost) {
+      return;
+    }
+    pictureLost = true;
+    if (Module.pauseMainLoop) {
+      Module.pauseMainLoop();
+    }
+    fail("Qx lost its picture: the browser reset its graphics. Reload the page to play again.",
+         "webglcontextlost");
+  });
+  window.addEventListener("keydown", function (event) {
+    if (pictureLost && event.target === canvas) {
+      event.stopImmediatePropagation();
+      if (KEYS.hasOwnProperty(event.key)) {
+        event.preventDefault();
+      }
+    }
+  }, true);
+
   // --- Loading: qx.js, which the page loads by its own script element, and
   // qx.wasm, fetched here so that its bytes are counted and it compiles as it
   // streams in. The count is of both files against the sizes the build wrote
   // here; qx.js's bytes count once it has come. It is shown until the first
-  // frame.
+  // frame. A screen reader reads a status line out at each change: while
+  // the count moves, the status line is not read out, and a line for
+  // screen readers alone says the count at each quarter of the total.
 
   var JS_BYTES = @QX_JS_BYTES@, WASM_BYTES = @QX_WASM_BYTES@;
-  var loadedBytes = 0;
+  var loadedBytes = 0, toldStep = -1;
+  var readersLine = document.getElementById("qx-loading");
 
   function showProgress() {
     if (!started && !failure) {
+      var total = JS_BYTES + WASM_BYTES, loaded = Math.min(loadedBytes, total);
       var kilobytes = function (bytes) { return Math.round(bytes / 1024); };
-      showStatus("Loading Qx… " + kilobytes(loadedBytes) + " of " + kilobytes(JS_BYTES + WASM_BYTES) + " KB", false);
+      var line = "Loading Qx… " + kilobytes(loaded) + " of " + kilobytes(total) + " KB";
+      statusLine.setAttribute("aria-live", "off");
+      showStatus(line, false);
+      var step = Math.floor(4 * loaded / total);
+      if (step !== toldStep) {
+        toldStep = step;
+        readersLine.textContent = line;
+      }
     }
+  }
+
+  // The count is over: the status line is read out again.
+  function progressOver() {
+    statusLine.removeAttribute("aria-live");
+    readersLine.textContent = "";
   }
 
   function cannotLoad(name, httpStatus) {
@@ -223,7 +293,14 @@
     });
   }
 
+  // A LoadError's own line; anything else thrown on the way to the first
+  // tick (a trap or an exception in the game's start) is the game's fault,
+  // told in the page's own words, never the browser's.
   function loadFailed(problem) {
+    if (!(problem instanceof LoadError)) {
+      fail(somethingWentWrong(), problem);
+      return;
+    }
     var policy = problem.message.indexOf(POLICY) === 0;
     fail(problem.message, problem.detail || problem, policy ? "policy" : "load");
   }
@@ -233,16 +310,20 @@
   // event, which comes after it in every browser, while its element's error
   // event may come before this script has run: a runtime that has not asked
   // for its WebAssembly by then is one whose script never ran, and the
-  // server is asked what it says of the file.
+  // server is asked what it says of the file. (An element's load event
+  // never reaches the window, so the script's own element is listened to.)
   var runtimeRan = false; // qx.js has asked for its WebAssembly
-  function isGameScript(target) {
-    return target instanceof HTMLScriptElement && fileName(target.src) === "qx.js";
-  }
-  window.addEventListener("load", function (event) {
-    if (isGameScript(event.target)) {
+  var gameScript = [].filter.call(document.scripts, function (script) {
+    return fileName(script.src) === "qx.js";
+  })[0];
+  if (gameScript) {
+    gameScript.addEventListener("load", function () {
       loadedBytes += JS_BYTES;
       showProgress();
-    } else if (event.target === document && !runtimeRan && !failure) {
+    });
+  }
+  window.addEventListener("load", function (event) {
+    if (event.target === document && !runtimeRan && !failure) {
       scriptFailed();
     }
   }, true);
@@ -296,8 +377,14 @@
     var workers;
     try {
       workers = window.isSecureContext && navigator.serviceWorker;
+      // In another site's frame the browser keeps the worker's storage apart
+      // for that site (or refuses it): the game is kept only where it is
+      // the page itself, or in a frame of its own site.
+      if (window.top !== window && window.top.location.origin !== location.origin) {
+        return;
+      }
     } catch (problem) {
-      return; // a frame with an origin of its own
+      return; // a frame with an origin of its own, or in another site's page
     }
     if (!workers) {
       return;

@@ -4,19 +4,27 @@
 // folder or elsewhere, goes to the network as if there were no worker. A new
 // build comes with a new name: it fills its own cache, waits until the page
 // that found it has finished loading (so that no page mixes the files of two
-// builds), then takes over and drops the caches of older builds.
+// builds), then takes over and drops the caches of older builds. Each copy of
+// the game on a site (each folder, the worker's scope) has caches of its own,
+// named for the folder: one copy's new build leaves another's alone.
 "use strict";
 
 var BUILD = "@QX_BUILD@";
-var CACHE = "qx-" + BUILD;
+var FOLDER = "qx " + self.registration.scope + " ";
+var CACHE = FOLDER + BUILD;
 // The game's page first, then what it loads, by their names in this folder.
 var FILES = [@QX_FILES@];
 var PAGE = FILES[0];
 
+// A cache that could not be filled (a full storage quota, a file missing)
+// is dropped: the install fails, the game plays from the network as before,
+// and no empty cache is left behind.
 self.addEventListener("install", function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) {
     // Past the browser's own cache: the files of this build, not older ones.
     return cache.addAll(FILES.map(function (name) { return new Request(name, { cache: "reload" }); }));
+  }).catch(function (problem) {
+    return caches.delete(CACHE).then(function () { throw problem; });
   }));
 });
 
@@ -28,7 +36,7 @@ self.addEventListener("message", function (event) {
 
 self.addEventListener("activate", function (event) {
   event.waitUntil(caches.keys().then(function (names) {
-    return Promise.all(names.filter(function (name) { return name.indexOf("qx-") === 0 && name !== CACHE; })
+    return Promise.all(names.filter(function (name) { return name.indexOf(FOLDER) === 0 && name !== CACHE; })
       .map(function (name) { return caches.delete(name); }));
   }).then(function () { return self.clients.claim(); }));
 });

@@ -14,6 +14,9 @@ const puppeteer = require("puppeteer-core");
 
 let browser = null;
 let page = null;
+// Where scripts run, clicks go and element pictures come from: the page, or
+// one of its frames.
+let target = null;
 let consoleSeen = [];
 const touches = new Map();
 
@@ -34,6 +37,7 @@ const operations = {
       protocolTimeout: 120000,
     });
     page = (await browser.pages())[0] || (await browser.newPage());
+    target = page;
     // The harness bounds every wait itself, as for the other engines.
     page.setDefaultTimeout(0);
     // The window in front, its page with the keyboard, as a player's is.
@@ -52,6 +56,7 @@ const operations = {
   // the page is asked for, from a blank page so that no script can find
   // the previous one.
   async goto(url, waiting) {
+    target = page;
     if (waiting) {
       await page.goto(url, { waitUntil: "load" });
     } else {
@@ -62,12 +67,19 @@ const operations = {
   },
 
   async evaluate(expression) {
-    return page.evaluate(expression);
+    return target.evaluate(expression);
+  },
+
+  // The frame of the element `selector` of the page, or the page itself
+  // again without one.
+  async frame(selector) {
+    target = selector ? await (await page.$(selector)).contentFrame() : page;
+    return null;
   },
 
   // The element's picture, or the whole view's without a selector.
   async screenshot(selector) {
-    const shot = selector ? await page.$(selector) : page;
+    const shot = selector ? await target.$(selector) : page;
     return shot.screenshot({ encoding: "base64" });
   },
 
@@ -80,12 +92,12 @@ const operations = {
   },
 
   async click(selector) {
-    await page.click(selector);
+    await target.click(selector);
     return null;
   },
 
   async wheel(selector, delta) {
-    const box = await (await page.$(selector)).boundingBox();
+    const box = await (await target.$(selector)).boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.wheel({ deltaY: delta });
     return null;

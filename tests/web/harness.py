@@ -337,6 +337,14 @@ class Engine:
     def click(self, selector):
         ActionChains(self.browser).click(self.browser.find_element("css selector", selector)).perform()
 
+    def enter_frame(self, selector):
+        """From now on the scripts, clicks and pictures of the canvas are of
+        the frame `selector` of the page; `leave_frame` goes back."""
+        self.browser.switch_to.frame(self.browser.find_element("css selector", selector))
+
+    def leave_frame(self):
+        self.browser.switch_to.default_content()
+
     def wheel(self, selector, delta):
         """Turns the mouse's wheel by `delta` pixels down over the element."""
         ActionChains(self.browser).scroll_from_origin(
@@ -438,12 +446,26 @@ class WebKit(Engine):
         # MiniBrowser gives WebDriver no console line.
         return []
 
+    def enter_frame(self, selector):
+        # The view's picture is the whole page's: where the frame's content
+        # lies in it, and the page's width, are kept for cutting the canvas.
+        self._frame_at = self.script("""
+            const frame = document.querySelector(arguments[0]), r = frame.getBoundingClientRect();
+            return [r.left + frame.clientLeft, r.top + frame.clientTop, innerWidth];""", selector)
+        super().enter_frame(selector)
+
+    def leave_frame(self):
+        self._frame_at = None
+        super().leave_frame()
+
     def canvas_picture(self):
         # Its driver's picture of an element has the element's top rows
         # black, its picture of the view does not: the canvas is cut from that.
         left, top, width, height, view_width = self.script("""
             const r = document.getElementById("canvas").getBoundingClientRect();
             return [r.left, r.top, r.width, r.height, innerWidth];""")
+        if getattr(self, "_frame_at", None):
+            left, top, view_width = left + self._frame_at[0], top + self._frame_at[1], self._frame_at[2]
         view = self.view_picture()
         scale = view.width / view_width  # the display's pixels per CSS pixel
         return view.crop(tuple(round(v * scale) for v in (left, top, left + width, top + height)))
@@ -607,6 +629,12 @@ class Firefox(Engine):
 
     def click(self, selector):
         self._call("click", selector)
+
+    def enter_frame(self, selector):
+        self._call("frame", selector)
+
+    def leave_frame(self):
+        self._call("frame", None)
 
     def touch(self, kind, finger=0, x=0, y=0):
         self._call("touch", kind, finger, x, y)

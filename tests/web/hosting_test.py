@@ -1,13 +1,17 @@
 """The page as hosts and portals serve it, in headless Chromium: under a
 strict security policy of the site's and under its own alone; each thing a
-policy may refuse it named in its line; in a sandboxed frame of another
-site, with and without the same origin and CORS; its service worker keeping
-to the game's own files; its manifest and head; and the page and the
-portal's zip served from a folder below the site's root."""
+policy may refuse it named in its line; its service worker keeping to the
+game's own files, each copy on a site to its own cache; its manifest and
+head; and the page and the portal's zip served from a folder below the
+site's root. In every engine: the page and the zip in a sandboxed frame of
+another site, with and without the same origin and CORS, and the policy
+the page ships as each engine enforces it."""
 
 import json
 import os
 import re
+import shutil
+import subprocess
 import time
 
 from PIL import Image
@@ -90,8 +94,15 @@ class HostingTest(PageCase):
         self.assertNotIn("<style", html)
         self.assertIsNone(re.search(r"<[^>]*\s(style|on[a-z]+)\s*=", html))
         self.assertEqual(html.count("<script"), html.count("<script src="))
+        # The policy in two parts: the markup's, and the sources the loader
+        # adds before it fetches anything.
         meta = html.split('http-equiv="Content-Security-Policy" content="')[1].split('"')[0]
-        directives = dict((part.split()[0], part.split()[1:]) for part in meta.split("; "))
+        with open(os.path.join(harness.page_dir(), "qx-loader.js")) as loader:
+            sources = re.search(r'"(default-src [^"]*)"', loader.read()).group(1)
+        directives = dict((part.split()[0], part.split()[1:]) for part in (meta + "; " + sources).split("; "))
+        self.assertEqual(sorted(directives), sorted(["default-src", "script-src", "style-src", "img-src", "connect-src",
+                                                     "worker-src", "manifest-src", "base-uri", "form-action",
+                                                     "require-trusted-types-for", "trusted-types"]))
         self.assertEqual(directives["default-src"], ["'none'"])
         self.assertEqual(directives["script-src"], ["'self'", "'wasm-unsafe-eval'"])
         self.assertEqual(directives["require-trusted-types-for"], ["'script'"])
@@ -139,44 +150,6 @@ class HostingTest(PageCase):
                     self.assertIn(word, status)
                 for word in ("damaged", "connection", "went wrong"):
                     self.assertNotIn(word, status)
-
-    def test_a_sandboxed_frame_plays_or_says_why(self):
-        _, portal = hosts.portal_folder(self)
-        cases = (
-            ("allow-scripts", False, "says"),
-            ("allow-scripts", True, "plays"),
-            ("allow-scripts allow-same-origin", False, "plays"),
-            ("allow-scripts allow-same-origin", True, "plays"),
-        )
-        for sandbox, cors, outcome in cases:
-            with self.subTest(sandbox=sandbox, cors=cors):
-                game = hosts.host(self, portal,
-                                  (lambda path: {"Access-Control-Allow-Origin": "*"}) if cors else None)
-                frame_page = hosts.site_folder(self)[0]
-                with open(os.path.join(frame_page, "portal.html"), "w") as host:
-                    host.write('<!doctype html><title>Portal</title><p>A portal</p>'
-                               '<iframe id="game" src="%s/index.html" width="640" height="780" sandbox="%s">'
-                               '</iframe>' % (game.origin, sandbox))
-                site = hosts.host(self, frame_page)
-                self.console()
-                self.browser.get(site.origin + "/portal.html")
-                self.browser.switch_to.frame(self.browser.find_element("id", "game"))
-                try:
-                    self.canvas = self.browser.find_element("id", "canvas")
-                    if outcome == "plays":
-                        self.plays("in the frame")
-                        # Past the ticks where a worker refused would have
-                        # shown up, the game still plays and nothing failed.
-                        wait_for(lambda: self.ticks() > 200, "200 ticks in the frame")
-                        self.assertIsNone(self.script("return window.qxError"))
-                        self.assertNotIn(STOPPED, self.status())
-                    else:
-                        status = self.failure_line()
-                        for word in ("frame", "same origin", "CORS"):
-                            self.assertIn(word, status)
-                        self.assertNotIn("connection failed", status)
-                finally:
-                    self.browser.switch_to.default_content()
 
     def test_the_worker_answers_only_for_the_games_files(self):
         _, folder = hosts.site_folder(self)
@@ -259,7 +232,10 @@ class HostingTest(PageCase):
                     self.assertEqual(image["sizes"], "%dx%d" % (width, height), image["src"])
                     wide = width > height
                     self.assertEqual(wide, image.get("form_factor") == "wide", image["src"])
-        self.assertEqual(site["id"], portal["id"])
+        # No id: each copy is the app its start_url names, the page's folder
+        # with it, so that two copies on one site are two apps.
+        self.assertNotIn("id", site)
+        self.assertNotIn("id", portal)
         self.assertEqual({key: value for key, value in site.items() if key != "start_url"},
                          {key: value for key, value in portal.items() if key != "start_url"})
 
@@ -298,6 +274,182 @@ class HostingTest(PageCase):
                 self.assertEqual(start, served.origin + "/games/qx/" + page)
                 outside = [path for _, path, _ in served.requests if not path.startswith("/games/qx/")]
                 self.assertEqual(outside, [], "asked for outside the game's folder")
+
+
+class CopiesTest(PageCase):
+    """Copies of the game on one site and a full storage, in Chromium with
+    its GPU process: without it, Chromium never finishes updating a worker,
+    and a copy's new build could never take over."""
+
+    gpu_process = True
+
+    def worker_in_charge(self):
+        wait_for(lambda: self.script("return !!navigator.serviceWorker.controller"), "the service worker in charge")
+
+    def test_each_copy_on_a_site_keeps_its_own_cache(self):
+        # The page at /a/qx.html and the zip at /b/index.html on one site.
+        root, folder_a = hosts.site_folder(self, "a")
+        folder_b = os.path.join(root, "b")
+        shutil.copytree(hosts.portal_folder(self)[1], folder_b)
+        served = hosts.host(self, root)
+
+        def caches():
+            return self.browser.execute_async_script("caches.keys().then(names => arguments[0](names.sort()))")
+
+        self.open_page(served.origin + "/a/qx.html")
+        wait_for(lambda: self.ticks() > 2, "the first ticks of /a/")
+        self.worker_in_charge()
+        first = wait_for(caches, "the cache of /a/")
+        self.open_page(served.origin + "/b/index.html")
+        wait_for(lambda: self.ticks() > 2, "the first ticks of /b/")
+        self.worker_in_charge()
+        both = wait_for(lambda: (lambda names: names if len(names) == 2 else None)(caches()), "the two caches")
+        self.assertTrue(set(first) < set(both))
+        # A new build of /b/ takes over its own cache and leaves /a/'s.
+        with open(os.path.join(folder_b, "index.html")) as page:
+            html = page.read()
+        with open(os.path.join(folder_b, "index.html"), "w") as page:
+            page.write(html.replace("</title>", '</title>\n<meta name="qx-rebuilt" content="yes">', 1))
+        subprocess.run(["cmake", "-DPAGE_DIR=" + folder_b, "-DPAGE=index.html",
+                        "-DSOURCE_DIR=" + os.path.join(harness.REPO, "share/web"),
+                        "-P", os.path.join(harness.REPO, "cmake/web_offline.cmake")], check=True)
+        # Dated a minute on, so that the server, whose dates are of the
+        # second, does not answer "not modified" for a file rewritten within
+        # the second it was first served.
+        for name in ("index.html", "qx-sw.js", "qx.webmanifest"):
+            stamp = os.path.getmtime(os.path.join(folder_b, name)) + 60
+            os.utime(os.path.join(folder_b, name), (stamp, stamp))
+        self.open_page(served.origin + "/b/index.html")
+        wait_for(lambda: (lambda names: len(names) == 2 and names != both)(caches()), "the new build's cache of /b/")
+        self.assertTrue(set(first) < set(caches()))
+        self.open_page(served.origin + "/a/qx.html")
+        wait_for(lambda: self.ticks() > 2, "the first ticks of /a/ again")
+        self.assertEqual(served.asked_for("/a/qx.wasm")[1:], [], "/a/ was not kept")
+
+    def test_a_full_storage_leaves_no_cache_and_no_word(self):
+        served = hosts.host(self, hosts.site_folder(self)[1])
+        self.browser.execute_cdp_cmd("Storage.overrideQuotaForOrigin", {"origin": served.origin, "quotaSize": 1000})
+        self.addCleanup(self.browser.execute_cdp_cmd, "Storage.overrideQuotaForOrigin", {"origin": served.origin})
+        self.open_page(served.origin + "/qx.html")
+        wait_for(lambda: self.ticks() > 2, "the first ticks")
+        # The worker's install fails on the quota and leaves nothing behind:
+        # once its script has been asked for, its registration goes with it.
+        wait_for(lambda: any(path == "/qx-sw.js" for _, path, _ in served.requests), "the worker asked for")
+        wait_for(lambda: self.browser.execute_async_script("""
+            const done = arguments[0];
+            navigator.serviceWorker.getRegistration().then(r => done(!r));"""), "the failed worker gone")
+        self.assertEqual(self.browser.execute_async_script("caches.keys().then(arguments[0])"), [])
+        self.assertEqual(self.status(), "")
+        self.assertIsNone(self.script("return window.qxError"))
+
+
+class FramedTest(PageCase):
+    """The page and the zip in another site's frames, and the page's own
+    policy as the engine enforces it; in every engine."""
+
+    def plays(self, what):
+        # WebKit gives a frame the focus only on a click in it: the game is
+        # clicked first, so that no "Click to play" dims it.
+        wait_for(lambda: self.ticks() > 2, "the first ticks " + what)
+        self.click("#canvas")
+        self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6), "the ball at the start " + what)
+        self.press(Keys.ARROW_RIGHT, 10)
+        self.wait_for_frame(lambda v: v.ball_at(1.0, 1.0, 0.6), "the ball moved right " + what)
+
+    def framed(self, game, page, attributes):
+        """Opens a page of another site holding `page` of the `game` server in
+        a frame with `attributes`, and enters the frame."""
+        frame_page = hosts.site_folder(self)[0]
+        with open(os.path.join(frame_page, "portal.html"), "w") as host:
+            host.write('<!doctype html><title>Portal</title><link rel="icon" href="data:,"><p>A portal</p>'
+                       '<iframe id="game" src="%s/%s" width="640" height="780" %s></iframe>'
+                       % (game.origin, page, attributes))
+        site = hosts.host(self, frame_page)
+        self.console()
+        self.driver.get(site.origin + "/portal.html")
+        wait_for(lambda: self.script("return !!document.getElementById('game')"), "the frame")
+        self.driver.enter_frame("#game")
+        self.addCleanup(self.driver.leave_frame)
+        wait_for(self.canvas_in_page, "the canvas in the frame")
+
+    def test_a_sandboxed_frame_plays_or_says_why(self):
+        copies = (("the page", hosts.site_folder, "qx.html"), ("the zip", hosts.portal_folder, "index.html"))
+        cases = (
+            ("allow-scripts", False, "says"),
+            ("allow-scripts", True, "plays"),
+            ("allow-scripts allow-same-origin", False, "plays"),
+            ("allow-scripts allow-same-origin", True, "plays"),
+        )
+        for what, unpack, page in copies:
+            folder = unpack(self)[1]
+            for sandbox, cors, outcome in cases:
+                with self.subTest(what, sandbox=sandbox, cors=cors):
+                    game = hosts.host(self, folder,
+                                      (lambda path: {"Access-Control-Allow-Origin": "*"}) if cors else None)
+                    self.framed(game, page, 'sandbox="%s"' % sandbox)
+                    try:
+                        if outcome == "plays":
+                            self.plays("in the frame")
+                            # Past the ticks where a worker refused would have
+                            # shown up, the game still plays and nothing failed.
+                            wait_for(lambda: self.ticks() > 200, "200 ticks in the frame")
+                            self.assertEqual(self.status(), "")
+                            self.save(self.driver.view_picture(), "framed-%s-%s%s.png" % (
+                                page.split(".")[0], sandbox.replace(" ", "-"), "-cors" if cors else ""))
+                            # In another site's frame the game is not kept for
+                            # offline play: no worker, so no storage to refuse.
+                            self.assertIsNone(self.script("""
+                                try { return navigator.serviceWorker.controller; } catch (e) { return null; }"""))
+                            self.assertEqual(self.async_script("""
+                                const done = arguments[0];
+                                try { navigator.serviceWorker.getRegistrations().then(r => done(r.length), () => done(0)); }
+                                catch (e) { done(0); }"""), 0)
+                            self.assert_console_clean()
+                        else:
+                            status = wait_for(lambda: self.script("return window.qxError") and self.status(),
+                                              "a failure line")
+                            for word in ("frame", "same origin", "CORS"):
+                                self.assertIn(word, status)
+                            self.assertNotIn("connection failed", status)
+                    finally:
+                        self.driver.leave_frame()
+
+    def test_the_policy_the_page_ships_is_enforced(self):
+        # Each thing the page's own policy refuses, tried once the game
+        # plays, with no policy of the site's: what the engine refused, by
+        # the directive it names (the -elem of some engines' names left out).
+        self.open_page()
+        self.wait_for_first_tick()
+        refused = self.async_script("""
+            const done = arguments[0];
+            const seen = new Set();
+            document.addEventListener("securitypolicyviolation",
+                e => seen.add((e.effectiveDirective || e.violatedDirective).split(" ")[0].replace(/-elem$/, "")));
+            const other = "http://localhost:1";
+            const tries = [
+                () => { const l = document.createElement("link"); l.rel = "stylesheet"; l.href = other + "/x.css";
+                        document.head.append(l); },
+                () => { const i = new Image(); i.src = other + "/x.png"; },
+                () => { fetch(other + "/x").catch(() => {}); },
+                () => { new FontFace("Other", "url(" + other + "/x.woff)").load().catch(() => {}); },
+                () => { const b = document.createElement("base"); b.href = other + "/"; document.head.append(b); },
+                () => { const s = document.createElement("script"); s.src = other + "/x.js"; document.body.append(s); },
+            ];
+            tries.forEach(t => { try { t(); } catch (e) {} });
+            // The reports come as tasks after each refusal.
+            const until = performance.now() + 5000;
+            (function wait() {
+                if (seen.size >= tries.length || performance.now() > until) done([...seen].sort());
+                else setTimeout(wait, 50);
+            })();""")
+        print("\n%s: the page's own policy refused %s" % (self.engine, ", ".join(refused)))
+        self.assertEqual(refused, sorted(["style-src", "img-src", "connect-src", "font-src", "base-uri",
+                                          "require-trusted-types-for"]))
+        # The game plays on: nothing failed.
+        self.assertIsNone(self.script("return window.qxError === undefined ? null : String(window.qxError)"))
+
+
+harness.in_every_engine(FramedTest, globals())
 
 
 if __name__ == "__main__":

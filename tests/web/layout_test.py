@@ -1,16 +1,31 @@
 """The page's layout in headless Chromium, the screens emulated through the
-DevTools protocol: phones held sideways, no layout shift from the first
-layout on, full screen offered only where it can work and a refusal never
-taken for a failure, and each file fetched once."""
+DevTools protocol: phones held sideways, Esc closing the help there before
+it ends the game, windows zoomed far in and a larger default text size, the
+page's buttons as targets, no layout shift from the first layout on, full
+screen offered only where it can work and a refusal never taken for a
+failure, and each file fetched once."""
 
 import os
 import unittest
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 import harness
 import hosts
 from harness import TICKS, page_dir, quit_browser, start_browser, wait_for
+
+# The touch controls' line, word for word: a swap of what ↓ and ↑ do would
+# send a player the wrong way.
+TOUCH_CONTROLS = "← and → move the ball, ↓ raises it, ↑ lowers it, Launch launches it."
+
+# Every button shown and the canvas, each as its box.
+TARGETS = """
+    return [...document.querySelectorAll("button, canvas")].filter(e => e.getClientRects().length &&
+        getComputedStyle(e).visibility !== "hidden").map(e => {
+            const r = e.getBoundingClientRect();
+            return [e.id || e.textContent, r.left, r.top, r.right, r.bottom];
+        });"""
 
 # The layout shifts the page has seen since it began, summed as the browser's
 # cumulative layout shift sums them, shifts right after an input set aside.
@@ -66,6 +81,19 @@ class LayoutCase(unittest.TestCase):
         if folder:
             self.browser.save_screenshot(os.path.join(folder, name))
 
+    def assert_targets(self, where):
+        """Each button at least 24 CSS pixels each way, and no two of the
+        buttons and the canvas overlapping."""
+        targets = self.script(TARGETS)
+        for name, left, top, right, bottom in targets:
+            if name != "canvas":
+                self.assertGreaterEqual(min(right - left, bottom - top), 24, "%s %s" % (name, where))
+        for n, first in enumerate(targets):
+            for second in targets[n + 1:]:
+                apart = (first[3] <= second[1] or second[3] <= first[1] or first[4] <= second[2]
+                         or second[4] <= first[2])
+                self.assertTrue(apart, "%s and %s overlap %s" % (first[0], second[0], where))
+
 
 class LayoutTest(LayoutCase):
     def test_a_phone_held_sideways_gets_a_large_canvas_between_its_controls(self):
@@ -117,16 +145,135 @@ class LayoutTest(LayoutCase):
                 help_text = self.box("#qx-help-text")
                 self.assertGreaterEqual(help_text["top"], 0)
                 self.assertLessEqual(help_text["bottom"], height)
-                self.assertIn("Launch", controls.text)
-                self.assertNotIn("Space", controls.text)
-                self.assertNotIn("Esc", controls.text)
+                self.assertEqual(controls.text, TOUCH_CONTROLS)
                 self.assertEqual(self.script("return document.getElementById('qx-help').ariaExpanded"), "true")
                 # The game keeps the keyboard: no "Click to play" over the help.
                 self.assertFalse(self.browser.find_element("id", "overlay").is_displayed())
+                self.assert_targets("at %d x %d with the help open" % (width, height))
                 self.save("landscape-%dx%d-help.png" % (width, height))
                 self.browser.find_element("id", "qx-help").click()
                 wait_for(lambda: not controls.is_displayed(), "the help hidden")
                 self.save("landscape-%dx%d.png" % (width, height))
+
+    def test_esc_closes_the_help_before_it_ends_the_game(self):
+        # Sideways with touch and with a mouse; the help opened by a click
+        # (the canvas keeps the focus) and from the keyboard (the focus stays
+        # on Help). Esc closes it, gives the canvas the focus, and leaves the
+        # game playing; the next Esc ends it.
+        for width, height, touch in ((844, 390, True), (640, 360, False)):
+            for opened in ("click", "keyboard"):
+                with self.subTest(width=width, height=height, touch=touch, opened=opened):
+                    self.emulate(width, height, touch=touch)
+                    self.open_page()
+                    wait_for(lambda: self.script("return %s > 3" % TICKS), "the devices started")
+                    help_button = self.browser.find_element("id", "qx-help")
+                    controls = self.browser.find_element("id", "controls")
+                    if opened == "click":
+                        help_button.click()
+                        self.assertEqual(self.script("return document.activeElement.id"), "canvas")
+                    else:
+                        self.script("document.getElementById('qx-help').focus()")
+                        ActionChains(self.browser).send_keys(Keys.ENTER).perform()
+                        self.assertEqual(self.script("return document.activeElement.id"), "qx-help")
+                    wait_for(controls.is_displayed, "the help shown")
+                    self.save("esc-%dx%d-%s-help.png" % (width, height, opened))
+                    ActionChains(self.browser).send_keys(Keys.ESCAPE).perform()
+                    wait_for(lambda: not controls.is_displayed(), "the help closed by Esc")
+                    self.assertEqual(self.script("return document.getElementById('qx-help').ariaExpanded"), "false")
+                    self.assertEqual(self.script("return document.activeElement.id"), "canvas")
+                    before = self.script("return " + TICKS)
+                    wait_for(lambda: self.script("return %s" % TICKS) > before + 10, "ten more ticks")
+                    self.assertIsNone(self.script("return window.qxExitCode"))
+                    ActionChains(self.browser).send_keys(Keys.ESCAPE).perform()
+                    wait_for(lambda: self.script("return window.qxExitCode") == 0, "the game ended by the next Esc")
+
+    def test_the_on_screen_buttons_act_on_clicks_and_keys(self):
+        # The touch controls at 360 x 640 with touch: a click() as assistive
+        # software makes, and Enter and Space on the focused button, each one
+        # press of its key, the focus left on the button and no "Tap to play".
+        self.emulate(360, 640, touch=True)
+        self.open_page()
+        wait_for(lambda: self.script("return %s > 3" % TICKS), "the devices started")
+        self.script("""
+            window.qxPresses = [];
+            for (const name of ["_qxPressKey", "_qxPressSpecialKey"]) {
+                let press = Module[name];
+                const recorded = code => { window.qxPresses.push(code); return press(code); };
+                Object.defineProperty(Module, name, {get: () => recorded, set: given => { press = given; }});
+            }""")
+        codes = {"left": 100, "up": 101, "right": 102, "down": 103, "launch": 32}
+        for name, code in codes.items():
+            for how in ("click()", "Enter", "Space"):
+                with self.subTest(name, how=how):
+                    self.script("window.qxPresses = []")
+                    if how == "click()":
+                        self.script("document.getElementById(arguments[0]).click()", "qx-" + name)
+                    else:
+                        self.script("document.getElementById(arguments[0]).focus()", "qx-" + name)
+                        ActionChains(self.browser).send_keys(Keys.ENTER if how == "Enter" else Keys.SPACE).perform()
+                    wait_for(lambda: self.script("return window.qxPresses.length"), "the press")
+                    self.script("return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
+                    self.assertEqual(self.script("return window.qxPresses"), [code])
+                    if how != "click()":
+                        self.assertEqual(self.script("return document.activeElement.id"), "qx-" + name)
+                        self.assertFalse(self.browser.find_element("id", "overlay").is_displayed())
+
+    def test_tap_to_play_on_a_touch_screen_gives_way_to_the_controls(self):
+        self.emulate(360, 640, touch=True)
+        self.open_page()
+        wait_for(lambda: self.script("return %s > 3" % TICKS), "the devices started")
+        overlay = self.browser.find_element("id", "overlay")
+        # A tap on the page's background takes the focus from the game.
+        self.cdp("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": 180, "y": 630}])
+        self.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        wait_for(overlay.is_displayed, "the overlay once the game lost the focus")
+        self.assertEqual(overlay.text, "Tap to play")
+        # A touch control played gives the game its focus back.
+        x, y = self.script("""
+            const r = document.getElementById("qx-right").getBoundingClientRect();
+            return [r.left + r.width / 2, r.top + r.height / 2];""")
+        self.cdp("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        self.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        wait_for(lambda: not overlay.is_displayed(), "the overlay gone once the controls play")
+        self.assertEqual(self.script("return document.activeElement.id"), "canvas")
+
+    def test_zoomed_in_windows_and_small_screens_keep_a_canvas_and_nothing_overlaps(self):
+        # A window of 1280 x 720 and of 1280 x 1024 at 200, 300 and 400 %
+        # zoom, as the CSS pixels the page is given, and 320 x 256.
+        cases = [(round(w / zoom), round(h / zoom), "%d x %d at %d %%" % (w, h, zoom * 100))
+                 for w, h in ((1280, 720), (1280, 1024)) for zoom in (2, 3, 4)] + [(320, 256, "320 x 256")]
+        for width, height, what in cases:
+            with self.subTest(what):
+                self.emulate(width, height, touch=False, ratio=1)
+                self.open_page()
+                canvas = self.box("#canvas")
+                self.assertGreaterEqual(min(canvas["width"], canvas["height"]), 120, what)
+                size = self.script("return [document.documentElement.scrollWidth, "
+                                   "document.documentElement.scrollHeight]")
+                self.assertLessEqual(size[0], width, "the page scrolls sideways " + what)
+                # Nothing overlaps: the canvas and each line shown.
+                boxes = [(selector, self.box(selector)) for selector in
+                         ("#canvas", "#goal", "#controls", "#qx-screen button", "#status", "#qx-help")
+                         if self.browser.find_element("css selector", selector).is_displayed()]
+                for n, (first, a) in enumerate(boxes):
+                    self.assertGreaterEqual(a["left"], 0, first + " " + what)
+                    self.assertLessEqual(a["right"], width, first + " " + what)
+                    for second, b in boxes[n + 1:]:
+                        apart = (a["right"] <= b["left"] or b["right"] <= a["left"] or a["bottom"] <= b["top"]
+                                 or b["bottom"] <= a["top"])
+                        self.assertTrue(apart, "%s and %s overlap %s" % (first, second, what))
+                self.assert_targets(what)
+                self.save("zoom-%dx%d.png" % (width, height))
+
+    def test_the_type_follows_the_default_text_size(self):
+        for default in (16, 24):
+            with self.subTest(default=default):
+                self.cdp("Page.setFontSizes", fontSizes={"standard": default})
+                self.open_page()
+                sizes = self.script("""
+                    return ["#goal", "#qx-screen button", "#overlay"].map(
+                        s => parseFloat(getComputedStyle(document.querySelector(s)).fontSize));""")
+                self.assertEqual(sizes, [15 * default / 16, 15 * default / 16, 24 * default / 16])
 
     def test_full_screen_on_a_phone_held_sideways(self):
         self.emulate(844, 390, touch=True)

@@ -225,6 +225,18 @@ class PageTest(PageCase):
         with self.browser_not_waiting_for_load():
             self.open_page(slow.url)
             wait_for(lambda: self.script("return typeof Module === 'object'"), "the page's loader")
+            # Each text the lines that screen readers read out are given
+            # from now on: the status line while it is read out, and the
+            # line for screen readers alone.
+            self.script("""
+                window.qxLines = [];
+                for (const line of document.querySelectorAll("[role=status]")) {
+                    new MutationObserver(() => {
+                        if (line.getAttribute("aria-live") !== "off" && line.textContent) {
+                            window.qxLines.push(line.textContent);
+                        }
+                    }).observe(line, {childList: true, characterData: true, subtree: true});
+                }""")
             self.script("""
                 (function watch() {
                     if (%s > 0) window.firstTickAt = performance.now();
@@ -253,6 +265,12 @@ class PageTest(PageCase):
             self.animation_frames(5)
             self.assertEqual(self.status(), "")
             self.assertGreater(len(counts), 2, "the count did not move: %s" % sorted(counts))
+            # The count reaches the whole download, qx.js with qx.wasm, in a
+            # few steps read out to a screen reader.
+            steps = self.script("return window.qxLines")
+            self.assertEqual(steps[-1], "Loading Qx… %d of %d KB" % (total, total))
+            self.assertLessEqual(len(steps), 5, steps)
+            self.assertTrue(all(loading.match(step) for step in steps), steps)
             first_tick = wait_for(lambda: self.script("return window.firstTickAt"), "the first tick's time")
             print("\n%s: first frame %.1f s after loading began, with 2 s latency and 20 KB/s; %d bytes to load; "
                   "counts seen from %d to %d KB"
@@ -340,6 +358,62 @@ class PageTest(PageCase):
                 self.assertEqual(status, "Qx stopped because something went wrong inside it. "
                                          "Reload the page to play again.")
                 self.assertIn("planted", self.script("return String(window.qxError)"))
+
+    def test_a_fault_in_the_games_start_is_told_in_plain_words(self):
+        # The toolkit's making of its WebGL context, inside the game's main
+        # before its first tick, traps: a script of the page's own, run
+        # before the loader, makes the second asking for a context (the
+        # loader's check is the first) throw as a trap does.
+        def plant(folder):
+            with open(os.path.join(folder, "planted.js"), "w") as planted:
+                planted.write("(function () {\n"
+                              "  var get = HTMLCanvasElement.prototype.getContext, asked = 0;\n"
+                              "  HTMLCanvasElement.prototype.getContext = function () {\n"
+                              "    if (++asked === 2) throw new WebAssembly.RuntimeError('planted: memory access out of bounds');\n"
+                              "    return get.apply(this, arguments);\n"
+                              "  };\n"
+                              "})();\n")
+            page = os.path.join(folder, "qx.html")
+            with open(page) as original:
+                html = original.read()
+            with open(page, "w") as changed:
+                changed.write(html.replace('<script src="qx-loader.js"',
+                                           '<script src="planted.js" defer></script>\n<script src="qx-loader.js"', 1))
+        with harness.page_copy(plant) as server:
+            self.open_page(server.url)
+            status = wait_for(lambda: self.script("return window.qxError") and self.status(), "a failure line")
+            self.assertEqual(status, "Qx could not start because something went wrong inside it. "
+                                     "Reload the page to try again.")
+            self.assertIn("planted", self.script("return String(window.qxError)"))
+            self.assertEqual(self.ticks(), 0)
+            self.assertFalse(self.shown("#overlay"))
+
+    def test_a_lost_picture_stops_the_game_and_says_so(self):
+        self.open_page()
+        self.wait_for_frame(lambda v: v.ball_at(0.0, 1.0, 0.6), "the ball at the start")
+        self.script("""
+            window.qxLoser = document.getElementById("canvas").getContext("webgl").getExtension("WEBGL_lose_context");
+            window.qxRestored = false;
+            document.getElementById("canvas").addEventListener("webglcontextrestored", () => { qxRestored = true; });
+            qxLoser.loseContext();""")
+        status = wait_for(lambda: self.script("return window.qxError") and self.status(), "the line on the picture")
+        self.assertEqual(status, "Qx lost its picture: the browser reset its graphics. Reload the page to play again.")
+        self.assertEqual(self.script("return document.getElementById('status').className"), "error")
+        self.assertFalse(self.shown("#overlay"))
+        # No tick any more, and none for a key either.
+        ticks = self.ticks()
+        self.assertEqual(self.animation_frames(30), 0)
+        self.press(Keys.ARROW_RIGHT)
+        self.press(Keys.SPACE)
+        self.assertEqual(self.animation_frames(10), 0)
+        # The loss was claimed, so the context can come back; the game stays
+        # stopped with its line, since only a reload draws again.
+        self.script("qxLoser.restoreContext()")
+        wait_for(lambda: self.script("return window.qxRestored"), "the context restored")
+        self.assertEqual(self.animation_frames(10), 0)
+        self.assertEqual(self.ticks(), ticks)
+        self.assertEqual(self.status(), status)
+        self.assertEqual([e for e in self.console() if e["level"] == "SEVERE"], [])
 
     def test_a_normal_visit_logs_no_error(self):
         self.open_page()
