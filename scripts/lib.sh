@@ -29,11 +29,13 @@ QX_RELEASE_PACKAGES=(piuparts autopkgtest zip unzip)
 QX_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 dpkg-dev
     nsis zip unzip icoutils)
 
-# Packages to build the web version and test it in real browsers: Chromium,
-# Firefox and WebKitGTK (these two shown in a headless X server with a window
+# Packages to build the web version.
+QX_WEB_PACKAGES=(cmake ninja-build zip emscripten binaryen)
+# Packages to test it, and measure it, in real browsers: Chromium, Firefox
+# and WebKitGTK (these two shown in a headless X server with a window
 # manager).
-QX_WEB_PACKAGES=(emscripten binaryen chromium chromium-driver python3-selenium python3-pil
-    firefox-esr webkit2gtk-driver xvfb openbox x11-utils xdotool)
+QX_WEB_TEST_PACKAGES=(chromium chromium-driver python3-selenium python3-pil firefox-esr webkit2gtk-driver xvfb openbox
+    x11-utils xdotool)
 
 # The version, the application id and the icon sizes, shared with the build.
 # shellcheck source=../cmake/project.env

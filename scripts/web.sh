@@ -1,16 +1,8 @@
 #!/usr/bin/env bash
-# The web version: installs what it needs, builds the game with emscripten
-# into build/web/ (qx.html with its style and loader, qx.js and qx.wasm, with
-# the manifest, its icons and screenshots and the service worker: the files
-# cmake/web_files.cmake names), then
+# The web version: installs what it needs, builds the page with emscripten
+# into build/web/ (the files cmake/web_files.cmake names), then
 #   scripts/web.sh            stops there;
 #   scripts/web.sh --serve    serves build/web/ on 127.0.0.1 and prints the address;
-#   scripts/web.sh --test     makes the portal's zip and runs the page's tests
-#                             (tests/web/*_test.py) in Chromium, Firefox and
-#                             WebKitGTK; more arguments go to Python's
-#                             unittest, e.g. -k escape for the tests whose
-#                             names hold "escape" (QX_WEB_ENGINES="firefox"
-#                             runs one engine's);
 #   scripts/web.sh --zip      makes build/web/qx-VERSION-web.zip for game portals;
 #   scripts/web.sh --bench    prints the page's bytes, first frame, start-up and
 #                             frame cost against a reference page (the game's
@@ -23,18 +15,20 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 usage() {
-    echo "usage: scripts/web.sh [--serve | --test [unittest arguments] | --zip | --bench [benchmark arguments]]" >&2
+    echo "usage: scripts/web.sh [--serve | --zip | --bench [benchmark arguments]]" >&2
     exit 2
 }
 mode=${1:-}
 shift || true
 case $mode in
 "" | --serve | --zip) [[ $# -eq 0 ]] || usage ;;
---test | --bench) ;;
+--bench) ;;
 *) usage ;;
 esac
 
-qx_require_packages cmake ninja-build zip "${QX_WEB_PACKAGES[@]}"
+qx_require_packages "${QX_WEB_PACKAGES[@]}"
+# The benchmark loads the pages in the browsers the tests use.
+[ "$mode" != --bench ] || qx_require_packages "${QX_WEB_TEST_PACKAGES[@]}"
 qx_reproducible_environment
 # npm comes with the machine's Node.js where that is not Debian's own.
 command -v npm >/dev/null 2>&1 || qx_require_packages npm
@@ -102,14 +96,6 @@ case $mode in
     port=${QX_WEB_PORT:-8600}
     echo "Open http://127.0.0.1:$port/qx.html (Ctrl+C stops the server)"
     exec "$python" -m http.server --bind 127.0.0.1 --directory "$page" "$port"
-    ;;
---test)
-    make_zip
-    # shellcheck disable=SC2016 # a field for dpkg-query, not for the shell
-    echo "Browsers: $(chromium --version 2>/dev/null | head -n 1); $(firefox-esr --version 2>/dev/null);" \
-        "WebKitGTK $(qx_native_package_field libwebkit2gtk-4.1-0 '${Version}')"
-    QX_WEB_PAGE="$page" QX_WEB_TOOLS="$tools" "$python" -m unittest discover --start-directory "$QX_ROOT/tests/web" \
-        --pattern '*_test.py' --verbose "$@"
     ;;
 --zip)
     make_zip

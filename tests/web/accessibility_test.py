@@ -10,6 +10,7 @@ import os
 from selenium.webdriver.common.keys import Keys
 
 import harness
+import hosts
 from harness import PageCase, wait_for
 
 AXE = os.path.join(harness.REPO, "build", "web-tools", "node_modules", "axe-core", "axe.min.js")
@@ -33,13 +34,6 @@ class AccessibilityTest(PageCase):
         found = self.violations()
         self.assertEqual(found, [], state)
         print("\naxe-core: no violation %s" % state)
-
-    def emulate(self, width, height, touch):
-        self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": width, "height": height, "deviceScaleFactor": 2, "mobile": touch})
-        self.browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
-        self.addCleanup(self.browser.execute_cdp_cmd, "Emulation.clearDeviceMetricsOverride", {})
-        self.addCleanup(self.browser.execute_cdp_cmd, "Emulation.setTouchEmulationEnabled", {"enabled": False})
 
     def test_loading(self):
         with self.browser_not_waiting_for_load(), \
@@ -71,10 +65,10 @@ class AccessibilityTest(PageCase):
                 self.assert_no_violation("at %d x %d with touch" % (width, height))
 
     def test_a_failure_line(self):
-        with harness.page_copy(lambda folder: os.remove(os.path.join(folder, "qx.wasm"))) as server:
-            self.open_page(server.url)
-            wait_for(lambda: self.script("return window.qxError"), "the failure line")
-            self.assert_no_violation("with a failure line")
+        server = hosts.changed_copy(self, lambda folder: os.remove(os.path.join(folder, "qx.wasm")))
+        self.open_page(server.url)
+        wait_for(lambda: self.script("return window.qxError"), "the failure line")
+        self.assert_no_violation("with a failure line")
 
 
 if __name__ == "__main__":

@@ -88,10 +88,6 @@ class DeviceCase(PageCase):
     def touch_shown(self):
         return self.shown("#qx-touch")
 
-    def save_view(self, name):
-        """Keeps the browser's picture of the whole view where QX_WEB_PICTURES says."""
-        self.save(self.driver.view_picture(), name)
-
 
 class DenseDisplayTest(DeviceCase):
     """A display of density 2, as the browser is started with it."""
@@ -258,18 +254,10 @@ class EmulatedDevicesTest(DeviceCase):
 
     browser_per_test = True
 
-    def cdp(self, command, **parameters):
-        return self.browser.execute_cdp_cmd(command, parameters)
-
-    def emulate(self, width, height, ratio, mobile=False, touch=False):
-        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio,
-                 mobile=mobile)
-        self.cdp("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
-
     def test_small_screens_show_the_whole_canvas_without_scrolling(self):
         for width, height, touch in ((360, 640, False), (360, 640, True), (320, 480, False), (320, 480, True)):
             with self.subTest(width=width, height=height, touch=touch):
-                self.emulate(width, height, 2, mobile=True, touch=touch)
+                self.emulate(width, height, touch=touch, mobile=True)
                 self.open_page()
                 wait_for(lambda: self.geometry()["buffer"][0] == round(self.geometry()["width"] * 2),
                          "the buffer at the canvas's size")
@@ -295,7 +283,7 @@ class EmulatedDevicesTest(DeviceCase):
         # one read of the pads alone (padTaps), and so is the stick
         # (padTapAxes): the page reads them once a frame, so a tap is one
         # press, let go before it could repeat.
-        self.cdp("Page.addScriptToEvaluateOnNewDocument", source="""
+        self.before_the_page("""
             window.padHeld = new Set();
             window.padTaps = new Set();
             window.padTapAxes = null;
@@ -345,7 +333,7 @@ class EmulatedDevicesTest(DeviceCase):
                             "the ball launched")
 
     def test_full_screen_fills_the_shorter_side_sharply(self):
-        self.emulate(800, 900, 2)
+        self.emulate(800, 900)
         self.open_page()
         self.click("#qx-screen button")
         wait_for(lambda: self.script("return !!document.fullscreenElement"), "full screen")

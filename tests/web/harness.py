@@ -171,24 +171,6 @@ class Server:
     close = stop
 
 
-@contextlib.contextmanager
-def page_copy(change):
-    """A copy of the page in a folder of its own, changed by `change(folder)`,
-    and served; yields its server."""
-    folder = tempfile.mkdtemp(prefix="qx-page-")
-    try:
-        for name in os.listdir(page_dir()):
-            shutil.copy(os.path.join(page_dir(), name), folder)
-        change(folder)
-        server = Server(folder)
-        try:
-            yield server
-        finally:
-            server.close()
-    finally:
-        shutil.rmtree(folder)
-
-
 def start_browser(*extra_flags, dropped=(), page_load="normal"):
     """Headless Chromium through chromedriver, with `extra_flags` and
     without the usual ones named in `dropped`; its profile and its home are
@@ -857,6 +839,30 @@ class PageCase(unittest.TestCase):
         folder = os.environ.get("QX_WEB_PICTURES")
         if folder:
             image.save(os.path.join(folder, "%s-%s" % (self.engine, name)))
+
+    def save_view(self, name):
+        """Keeps the browser's picture of the whole view where QX_WEB_PICTURES says."""
+        self.save(self.driver.view_picture(), name)
+
+    def cdp(self, command, **parameters):
+        """A command of Chromium's DevTools protocol."""
+        return self.browser.execute_cdp_cmd(command, parameters)
+
+    def emulate(self, width, height, touch=False, ratio=2, mobile=None):
+        """Chromium emulating a screen of `width` x `height` CSS pixels at
+        `ratio` device pixels to one, with a touch screen or not, as a phone
+        (by default where there is touch) or not, for the rest of the test."""
+        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio,
+                 mobile=touch if mobile is None else mobile)
+        self.cdp("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
+        if not self.browser_per_test:
+            self.addCleanup(self.cdp, "Emulation.setTouchEmulationEnabled", enabled=False)
+            self.addCleanup(self.cdp, "Emulation.clearDeviceMetricsOverride")
+
+    def before_the_page(self, source):
+        """Runs `source` in every page Chromium opens from now on, before its
+        own scripts; gives the script's identifier."""
+        return self.cdp("Page.addScriptToEvaluateOnNewDocument", source=source)["identifier"]
 
     def ticks(self):
         return self.script("return " + TICKS)

@@ -1,7 +1,8 @@
 """Sites that serve the page as hosts and portals do: under a folder below
 the site's root, with the headers a test chooses (a security policy, CORS),
 by the tests' one server, which lists what was asked for; and the page's
-folder copied, or the portal's zip unpacked, for a test to change."""
+folder copied, or the portal's zip unpacked, for a test to change: the one
+way a test serves a changed page."""
 
 import os
 import shutil
@@ -47,3 +48,11 @@ def host(test, folder, headers=None):
     served = Server(folder, headers=headers)
     test.addCleanup(served.close)
     return served
+
+
+def changed_copy(test, change):
+    """The page's files in a folder of the test's own, changed by
+    `change(folder)`, and served until the test ends."""
+    _, folder = site_folder(test)
+    change(folder)
+    return host(test, folder)

@@ -9,7 +9,7 @@ import unittest
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
-import harness
+import hosts
 from harness import PageCase, TICKS, wait_for
 
 # The game's presses from the page's devices, recorded as they are made. The
@@ -101,12 +101,12 @@ class InputTest(PageCase):
         self.assertFalse(overlay(), "Click to play offered after the game's end")
 
         # After a failure line.
-        with harness.page_copy(lambda folder: os.remove(os.path.join(folder, "qx.wasm"))) as server:
-            self.open_page(server.url)
-            wait_for(lambda: self.script("return window.qxError"), "the failure line")
-            blur()
-            self.assertFalse(overlay(), "Click to play offered after a failure")
-            self.assertEqual(self.script("return %s" % TICKS), 0)
+        server = hosts.changed_copy(self, lambda folder: os.remove(os.path.join(folder, "qx.wasm")))
+        self.open_page(server.url)
+        wait_for(lambda: self.script("return window.qxError"), "the failure line")
+        blur()
+        self.assertFalse(overlay(), "Click to play offered after a failure")
+        self.assertEqual(self.script("return %s" % TICKS), 0)
 
 
 if __name__ == "__main__":

@@ -11,9 +11,8 @@ import unittest
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
-import harness
 import hosts
-from harness import TICKS, page_dir, quit_browser, start_browser, wait_for
+from harness import TICKS, PageCase, page_dir, wait_for
 
 # The touch controls' line, word for word: a swap of what ↓ and ↑ do would
 # send a player the wrong way.
@@ -38,48 +37,23 @@ WATCH_SHIFTS = """
     }).observe({type: "layout-shift", buffered: true});"""
 
 
-class LayoutCase(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.site = harness.Server(page_dir())
+class LayoutCase(PageCase):
+    """Chromium, a browser of its own for each test: each emulates another
+    screen."""
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.site.close()
-
-    def setUp(self):
-        # A browser of its own for each test: each emulates another device.
-        self.browser = start_browser()
-        self.addCleanup(lambda: quit_browser(self.browser))
-
-    def cdp(self, command, **parameters):
-        return self.browser.execute_cdp_cmd(command, parameters)
-
-    def script(self, source, *arguments):
-        return self.browser.execute_script(source, *arguments)
-
-    def emulate(self, width, height, touch, ratio=2):
-        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio,
-                 mobile=touch)
-        self.cdp("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
-
-    def before_the_page(self, source):
-        self.cdp("Page.addScriptToEvaluateOnNewDocument", source=source)
+    browser_per_test = True
 
     def open_page(self, url=None):
-        self.browser.get(url or self.site.url)
+        """Opens the page and waits for the game's first ticks."""
+        started = super().open_page(url)
         wait_for(lambda: self.script("return %s > 1" % TICKS), "the first ticks")
+        return started
 
     def box(self, selector):
         return self.script("""
             const r = document.querySelector(arguments[0]).getBoundingClientRect();
             return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height};""",
                            selector)
-
-    def save(self, name):
-        folder = os.environ.get("QX_WEB_PICTURES")
-        if folder:
-            self.browser.save_screenshot(os.path.join(folder, name))
 
     def assert_targets(self, where):
         """Each button at least 24 CSS pixels each way, and no two of the
@@ -150,10 +124,10 @@ class LayoutTest(LayoutCase):
                 # The game keeps the keyboard: no "Click to play" over the help.
                 self.assertFalse(self.browser.find_element("id", "overlay").is_displayed())
                 self.assert_targets("at %d x %d with the help open" % (width, height))
-                self.save("landscape-%dx%d-help.png" % (width, height))
+                self.save_view("landscape-%dx%d-help.png" % (width, height))
                 self.browser.find_element("id", "qx-help").click()
                 wait_for(lambda: not controls.is_displayed(), "the help hidden")
-                self.save("landscape-%dx%d.png" % (width, height))
+                self.save_view("landscape-%dx%d.png" % (width, height))
 
     def test_esc_closes_the_help_before_it_ends_the_game(self):
         # Sideways with touch and with a mouse; the help opened by a click
@@ -176,7 +150,7 @@ class LayoutTest(LayoutCase):
                         ActionChains(self.browser).send_keys(Keys.ENTER).perform()
                         self.assertEqual(self.script("return document.activeElement.id"), "qx-help")
                     wait_for(controls.is_displayed, "the help shown")
-                    self.save("esc-%dx%d-%s-help.png" % (width, height, opened))
+                    self.save_view("esc-%dx%d-%s-help.png" % (width, height, opened))
                     ActionChains(self.browser).send_keys(Keys.ESCAPE).perform()
                     wait_for(lambda: not controls.is_displayed(), "the help closed by Esc")
                     self.assertEqual(self.script("return document.getElementById('qx-help').ariaExpanded"), "false")
@@ -263,7 +237,7 @@ class LayoutTest(LayoutCase):
                                  or b["bottom"] <= a["top"])
                         self.assertTrue(apart, "%s and %s overlap %s" % (first, second, what))
                 self.assert_targets(what)
-                self.save("zoom-%dx%d.png" % (width, height))
+                self.save_view("zoom-%dx%d.png" % (width, height))
 
     def test_the_type_follows_the_default_text_size(self):
         for default in (16, 24):
@@ -289,7 +263,7 @@ class LayoutTest(LayoutCase):
         launch = self.box("#qx-launch")
         self.assertGreaterEqual(launch["left"], canvas["right"])
         self.assertLessEqual(launch["right"], 844)
-        self.save("full-screen-844x390.png")
+        self.save_view("full-screen-844x390.png")
 
     def test_a_failure_line_fits_beside_the_canvas_on_a_phone_held_sideways(self):
         def damaged(folder):
@@ -297,16 +271,16 @@ class LayoutTest(LayoutCase):
                 wasm.write(b"this is not WebAssembly")
 
         self.emulate(640, 360, touch=True)
-        with harness.page_copy(damaged) as server:
-            self.browser.get(server.url)
-            wait_for(lambda: self.script("return window.qxError"), "the failure line")
-            canvas, status = self.box("#canvas"), self.box("#status")
-            self.assertGreaterEqual(status["left"], canvas["right"])
-            self.assertLessEqual(status["bottom"], 360)
-            self.assertTrue(self.script("""
-                const lines = document.getElementById("qx-lines");
-                return lines.scrollHeight <= lines.clientHeight;"""), "the failure line does not fit")
-            self.save("landscape-640x360-failure.png")
+        server = hosts.changed_copy(self, damaged)
+        self.browser.get(server.url)
+        wait_for(lambda: self.script("return window.qxError"), "the failure line")
+        canvas, status = self.box("#canvas"), self.box("#status")
+        self.assertGreaterEqual(status["left"], canvas["right"])
+        self.assertLessEqual(status["bottom"], 360)
+        self.assertTrue(self.script("""
+            const lines = document.getElementById("qx-lines");
+            return lines.scrollHeight <= lines.clientHeight;"""), "the failure line does not fit")
+        self.save_view("landscape-640x360-failure.png")
 
     def test_upright_and_desktop_screens_keep_their_layout(self):
         cases = ((800, 900, False, 600, "Space"), (360, 640, True, 328, "Launch"), (360, 640, False, 328, "Space"))
@@ -351,7 +325,7 @@ class FullScreenTest(LayoutCase):
 
     def open_page_after(self, script):
         """Opens the page with `script` run in it before any of its own."""
-        identifier = self.cdp("Page.addScriptToEvaluateOnNewDocument", source=script)["identifier"]
+        identifier = self.before_the_page(script)
         try:
             self.open_page()
         finally:

@@ -14,6 +14,7 @@ from PIL import Image
 from selenium.webdriver.common.keys import Keys
 
 import harness
+import hosts
 from harness import PageCase, wait_for
 from view import BALL_START, WINDOW, is_grey, project, start_board
 
@@ -296,9 +297,9 @@ class PageTest(PageCase):
                     self.open_page("file://" + os.path.join(harness.page_dir(), "qx.html"))
                     self.assert_failure_told(words)
                 else:
-                    with harness.page_copy(change) as server:
-                        self.open_page(server.url)
-                        self.assert_failure_told(words)
+                    server = hosts.changed_copy(self, change)
+                    self.open_page(server.url)
+                    self.assert_failure_told(words)
 
     def test_a_browser_with_no_webgl_at_all_is_told_before_the_game_is_fetched(self):
         # A script of the page's own, run before the loader, takes WebGL away.
@@ -311,16 +312,16 @@ class PageTest(PageCase):
             with open(page, "w") as changed:
                 changed.write(html.replace('<script src="qx-loader.js"',
                                            '<script src="no-webgl.js" defer></script>\n<script src="qx-loader.js"', 1))
-        with harness.page_copy(plant) as server:
-            self.open_page(server.url)
-            self.assert_failure_told(("needs WebGL", "hardware acceleration"))
-            # Once the page has loaded, qx.js included, and the server has
-            # answered a later request of the page's, neither the loader
-            # nor the runtime has asked for the WebAssembly.
-            wait_for(lambda: self.script("return document.readyState") == "complete", "the page loaded")
-            self.assertEqual(self.async_script("fetch('qx.webmanifest').then(r => arguments[0](r.status))"), 200)
-            self.assertEqual(server.asked_for("/qx.wasm"), [])
-            self.assertFalse(self.script("return !!Module.calledRun"))
+        server = hosts.changed_copy(self, plant)
+        self.open_page(server.url)
+        self.assert_failure_told(("needs WebGL", "hardware acceleration"))
+        # Once the page has loaded, qx.js included, and the server has
+        # answered a later request of the page's, neither the loader
+        # nor the runtime has asked for the WebAssembly.
+        wait_for(lambda: self.script("return document.readyState") == "complete", "the page loaded")
+        self.assertEqual(self.async_script("fetch('qx.webmanifest').then(r => arguments[0](r.status))"), 200)
+        self.assertEqual(server.asked_for("/qx.wasm"), [])
+        self.assertFalse(self.script("return !!Module.calledRun"))
 
     def assert_failure_told(self, words):
         status = wait_for(lambda: self.script("return window.qxError") and self.status(), "a failure line")
@@ -352,7 +353,8 @@ class PageTest(PageCase):
                     html = original.read()
                 with open(page, "w") as changed:
                     changed.write(html.replace("</body>", '<script src="planted.js"></script>\n</body>'))
-            with self.subTest(what), harness.page_copy(plant) as server:
+            with self.subTest(what):
+                server = hosts.changed_copy(self, plant)
                 self.open_page(server.url)
                 status = wait_for(lambda: self.script("return window.qxError") and self.status(), "a failure line")
                 self.assertEqual(status, "Qx stopped because something went wrong inside it. "
@@ -379,14 +381,14 @@ class PageTest(PageCase):
             with open(page, "w") as changed:
                 changed.write(html.replace('<script src="qx-loader.js"',
                                            '<script src="planted.js" defer></script>\n<script src="qx-loader.js"', 1))
-        with harness.page_copy(plant) as server:
-            self.open_page(server.url)
-            status = wait_for(lambda: self.script("return window.qxError") and self.status(), "a failure line")
-            self.assertEqual(status, "Qx could not start because something went wrong inside it. "
-                                     "Reload the page to try again.")
-            self.assertIn("planted", self.script("return String(window.qxError)"))
-            self.assertEqual(self.ticks(), 0)
-            self.assertFalse(self.shown("#overlay"))
+        server = hosts.changed_copy(self, plant)
+        self.open_page(server.url)
+        status = wait_for(lambda: self.script("return window.qxError") and self.status(), "a failure line")
+        self.assertEqual(status, "Qx could not start because something went wrong inside it. "
+                                 "Reload the page to try again.")
+        self.assertIn("planted", self.script("return String(window.qxError)"))
+        self.assertEqual(self.ticks(), 0)
+        self.assertFalse(self.shown("#overlay"))
 
     def test_a_lost_picture_stops_the_game_and_says_so(self):
         self.open_page()
