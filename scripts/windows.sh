@@ -152,9 +152,16 @@ setup_file="$dist/Qx-$QX_VERSION-setup.exe"
 # The version as Windows writes it, four numbers, as the build gave it to
 # qx.exe's resources.
 version_quad=$(<"$build/game/version-quad.txt")
-makensis -V2 -WX -NOCD -DQX_VERSION="$QX_VERSION" -DQX_VERSION_QUAD="$version_quad" -DQX_PUBLISHER="$QX_PUBLISHER" \
-    -DQX_STAGE="$stage/$folder" -DQX_ICON="$QX_ROOT/share/windows/qx.ico" -DQX_OUTFILE="$setup_file" \
+nsis_facts=(-DQX_VERSION="$QX_VERSION" -DQX_VERSION_QUAD="$version_quad" -DQX_PUBLISHER="$QX_PUBLISHER"
+    -DQX_ICON="$QX_ROOT/share/windows/qx.ico" -DQX_WIZARD_BITMAP="$QX_ROOT/share/windows/wizard.bmp")
+# The uninstaller first, a program of its own that the installer carries.
+uninstaller="$build/uninstaller/uninstall.exe"
+rm -rf "$build/uninstaller"
+mkdir -p "$build/uninstaller"
+makensis -V2 -WX -NOCD "${nsis_facts[@]}" -DQX_UNINSTALLER -DQX_OUTFILE="$uninstaller" \
     "$QX_ROOT/share/windows/installer.nsi"
+makensis -V2 -WX -NOCD "${nsis_facts[@]}" -DQX_STAGE="$stage/$folder" -DQX_UNINSTALLER_EXE="$uninstaller" \
+    -DQX_OUTFILE="$setup_file" "$QX_ROOT/share/windows/installer.nsi"
 echo "built $setup_file"
 [ "$build_only" -eq 0 ] || exit 0
 
