@@ -81,7 +81,7 @@ write_source_entries() {
 # them changed, it is built again.
 toolkit_flags="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
 freeglut_version=$(dpkg-query -W -f='${source:Version}' libglut-dev)
-toolkit_key=$(printf 'freeglut %s\ntoolchain %s\nflags %s\n' "$freeglut_version" \
+toolkit_key=$(printf 'freeglut %s\ntoolchain %s\nflags %s\nkept COPYING source/\n' "$freeglut_version" \
         "$(sha256sum <"$QX_ROOT/cmake/mingw-w64-x86_64.cmake" | cut -d' ' -f1)" "$toolkit_flags"
     dpkg-query -W -f='compiler ${Package} ${Version}\n' gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
         binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev)
@@ -116,8 +116,12 @@ if [ ! -f "$toolkit/lib/libglut.a" ] || [ "$(cat "$toolkit/made-by" 2>/dev/null)
         { tail -n 20 "$build/freeglut-build.log" >&2; exit 1; }
     rm -rf "$toolkit"
     cmake --install "$build/freeglut-build" >/dev/null
-    # Its licence, whose notice goes with qx.exe.
+    # Its licence, whose notice goes with qx.exe, and the sources of what it
+    # links, whose copyright lines and licences the notices must hold.
     cp "$source_dir/COPYING" "$toolkit/COPYING"
+    mkdir -p "$toolkit/source"
+    cp "$source_dir/COPYING" "$toolkit/source/COPYING"
+    cp -R "$source_dir/src" "$toolkit/source/src"
     echo "$toolkit_key" >"$toolkit/made-by"
 fi
 
