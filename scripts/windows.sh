@@ -158,13 +158,18 @@ setup_file="$dist/Qx-$QX_VERSION-setup.exe"
 version_quad=$(<"$build/game/version-quad.txt")
 nsis_facts=(-DQX_VERSION="$QX_VERSION" -DQX_VERSION_QUAD="$version_quad" -DQX_PUBLISHER="$QX_PUBLISHER"
     -DQX_ICON="$QX_ROOT/share/windows/qx.ico" -DQX_WIZARD_BITMAP="$QX_ROOT/share/windows/wizard.bmp")
-# The uninstaller first, a program of its own that the installer carries.
-uninstaller="$build/uninstaller/uninstall.exe"
-rm -rf "$build/uninstaller"
-mkdir -p "$build/uninstaller"
-makensis -V2 -WX -NOCD "${nsis_facts[@]}" -DQX_UNINSTALLER -DQX_OUTFILE="$uninstaller" \
+# The uninstallers first, programs of their own that the installer carries:
+# one for an install for all users, run as administrator, one for an install
+# for the current user only.
+uninstallers="$build/uninstaller"
+rm -rf "$uninstallers"
+mkdir -p "$uninstallers/all" "$uninstallers/user"
+makensis -V2 -WX -NOCD "${nsis_facts[@]}" -DQX_UNINSTALLER -DQX_FOR_ALL_USERS \
+    -DQX_OUTFILE="$uninstallers/all/uninstall.exe" "$QX_ROOT/share/windows/installer.nsi"
+makensis -V2 -WX -NOCD "${nsis_facts[@]}" -DQX_UNINSTALLER -DQX_OUTFILE="$uninstallers/user/uninstall.exe" \
     "$QX_ROOT/share/windows/installer.nsi"
-makensis -V2 -WX -NOCD "${nsis_facts[@]}" -DQX_STAGE="$stage/$folder" -DQX_UNINSTALLER_EXE="$uninstaller" \
+makensis -V2 -WX -NOCD "${nsis_facts[@]}" -DQX_STAGE="$stage/$folder" \
+    -DQX_UNINSTALLER_ALL="$uninstallers/all/uninstall.exe" -DQX_UNINSTALLER_USER="$uninstallers/user/uninstall.exe" \
     -DQX_OUTFILE="$setup_file" "$QX_ROOT/share/windows/installer.nsi"
 echo "built $setup_file"
 [ "$build_only" -eq 0 ] || exit 0

@@ -18,8 +18,17 @@
 ;   2     Qx runs from the folder: nothing was changed;
 ;   4     (installer) a newer Qx is installed: nothing was changed, unless
 ;         /ALLOWDOWNGRADE is given;
+;   5     (installer) an install for all users without administrator rights:
+;         nothing was changed;
 ;   3010  (uninstaller) done, but for files Windows holds open, which go when
 ;         Windows restarts.
+;
+; Qx is installed for the current user only (the user's programs folder,
+; Start menu and registry, no elevation) or for all users (Program Files,
+; the machine's Start menu and registry, as administrator). The pages offer
+; both; without a question (/S) it is for all users, or for the current user
+; with /CURRENTUSER. A reinstall or an upgrade keeps the scope installed.
+; Each scope has its own uninstaller, run with the rights that scope needs.
 ;
 ; There is only ever one Qx: a reinstall or an upgrade goes to the folder of
 ; the installed one, whatever /D= or the folder page would say. Neither the
@@ -34,7 +43,17 @@ SetCompressor /SOLID lzma
 ; The installed files are dated when installed, and the installer holds no
 ; date of its own: the same files give the same bytes.
 SetDateSave off
+!ifdef QX_UNINSTALLER
+!ifdef QX_FOR_ALL_USERS
 RequestExecutionLevel admin
+!else
+RequestExecutionLevel user
+!endif
+!else
+; Asks for no elevation: an install for the current user needs none, and one
+; for all users needs the installer started as administrator.
+RequestExecutionLevel user
+!endif
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Qx"
 Name "Qx ${QX_VERSION}"
@@ -112,9 +131,14 @@ Var Held
 !insertmacro MUI_LANGUAGE "English"
 InstallButtonText "Uninstall"
 
-; Removes the Qx whose folder it is in: $INSTDIR is where it runs from.
+; Removes the Qx whose folder it is in: $INSTDIR is where it runs from, for
+; all users or for the current user as this uninstaller was made for.
 Function .onInit
+!ifdef QX_FOR_ALL_USERS
   SetShellVarContext all
+!else
+  SetShellVarContext current
+!endif
   SetRegView 64
   StrCpy $INSTDIR $EXEDIR
 FunctionEnd
@@ -139,7 +163,7 @@ Section "Remove"
   !insertmacro REMOVE "$INSTDIR\LICENSE.txt"
   !insertmacro REMOVE "$INSTDIR\README.txt"
   !insertmacro REMOVE "$INSTDIR\THIRD-PARTY-NOTICES.txt"
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
   ${If} $Held != ""
     RMDir /REBOOTOK "$INSTDIR"
     ; 3010: done, once Windows restarts, as Windows' own installer says it.
@@ -159,17 +183,23 @@ FunctionEnd
 !else
 ; ---------------------------------------------------------------- setup.exe
 
-InstallDir "$PROGRAMFILES64\Qx"
-InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+!include nsDialogs.nsh
 
 ; The folder and version of the Qx already installed, empty if there is none.
 Var Installed
 Var InstalledVersion
 ; What the folder page says for a reinstall or an upgrade.
 Var Replacing
+; "all" for all users, "user" for the current user only.
+Var Scope
+; Whether the process has administrator rights.
+Var Admin
+Var ForAll
+Var ForMe
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${QX_STAGE}\LICENSE.txt"
+Page custom scopePage scopePageLeave
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW showInstalledFolder
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -179,18 +209,70 @@ Var Replacing
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_LANGUAGE "English"
 
-; For every user of the machine: the Start menu and the Uninstall key that
-; all of them see, in the 64-bit view of the registry.
+; The scope's Start menu, Uninstall key (in the 64-bit view of the
+; registry) and default folder.
+Function useScope
+  ${If} $Scope == "all"
+    SetShellVarContext all
+  ${Else}
+    SetShellVarContext current
+  ${EndIf}
+FunctionEnd
+
+Function defaultFolder
+  ${If} $Scope == "all"
+    StrCpy $0 "$PROGRAMFILES64\Qx"
+  ${Else}
+    StrCpy $0 "$LOCALAPPDATA\Programs\Qx"
+  ${EndIf}
+FunctionEnd
+
 Function .onInit
-  SetShellVarContext all
   SetRegView 64
+  UserInfo::GetAccountType
+  Pop $Admin
+  ; The Qx installed, for all users or for this one.
+  StrCpy $Scope "all"
   ReadRegStr $Installed HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ReadRegStr $InstalledVersion HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+  ${If} $Installed == ""
+  ${OrIfNot} ${FileExists} "$Installed\*.*"
+    StrCpy $Scope "user"
+    ReadRegStr $Installed HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ReadRegStr $InstalledVersion HKCU "${UNINSTALL_KEY}" "DisplayVersion"
+  ${EndIf}
   ${If} $Installed != ""
   ${AndIf} ${FileExists} "$Installed\*.*"
     StrCpy $INSTDIR $Installed
   ${Else}
     StrCpy $Installed ""
+    ; A first install: for all users without a question, unless
+    ; /CURRENTUSER; on the pages, for all users when started as
+    ; administrator, else for the current user.
+    ${GetParameters} $1
+    ClearErrors
+    ${GetOptions} $1 "/CURRENTUSER" $2
+    ${IfNot} ${Errors}
+      StrCpy $Scope "user"
+    ${ElseIf} ${Silent}
+      StrCpy $Scope "all"
+    ${ElseIf} $Admin == "Admin"
+      StrCpy $Scope "all"
+    ${Else}
+      StrCpy $Scope "user"
+    ${EndIf}
+    ; No /D=: the scope's folder.
+    ${If} $INSTDIR == ""
+      Call defaultFolder
+      StrCpy $INSTDIR $0
+    ${EndIf}
+  ${EndIf}
+  Call useScope
+  ${If} ${Silent}
+  ${AndIf} $Scope == "all"
+  ${AndIf} $Admin != "Admin"
+    SetErrorLevel 5
+    Quit
   ${EndIf}
   ${If} $Installed == ""
     Return
@@ -211,6 +293,50 @@ Function .onInit
   ${If} $0 == 0
     StrCpy $Replacing "Qx ${QX_VERSION} is installed again in $Installed."
   ${EndIf}
+FunctionEnd
+
+; For whom: all users or the current user only. A reinstall or an upgrade
+; keeps the scope installed and shows no such page.
+Function scopePage
+  ${If} $Installed != ""
+    Abort
+  ${EndIf}
+  !insertmacro MUI_HEADER_TEXT "Choose Users" "Choose for which users to install Qx ${QX_VERSION}."
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateLabel} 0 0 100% 24u "Install Qx for:"
+  Pop $0
+  ${NSD_CreateRadioButton} 10u 30u 100% 12u "&Anyone who uses this computer (needs administrator rights)"
+  Pop $ForAll
+  ${NSD_CreateRadioButton} 10u 48u 100% 12u "Only for &me, without administrator rights"
+  Pop $ForMe
+  ${If} $Scope == "all"
+    ${NSD_Check} $ForAll
+  ${Else}
+    ${NSD_Check} $ForMe
+  ${EndIf}
+  nsDialogs::Show
+FunctionEnd
+
+Function scopePageLeave
+  ; The folder follows the scope unless one was chosen.
+  Call defaultFolder
+  StrCpy $1 $0
+  ${NSD_GetState} $ForAll $2
+  ${If} $2 == ${BST_CHECKED}
+    ${If} $Admin != "Admin"
+      MessageBox MB_OK|MB_ICONEXCLAMATION "An install for all users needs administrator rights: start Setup with $\"Run as administrator$\", or install for yourself only."
+      Abort
+    ${EndIf}
+    StrCpy $Scope "all"
+  ${Else}
+    StrCpy $Scope "user"
+  ${EndIf}
+  Call defaultFolder
+  ${If} $INSTDIR == $1
+    StrCpy $INSTDIR $0
+  ${EndIf}
+  Call useScope
 FunctionEnd
 
 ; A reinstall or an upgrade goes to the installed folder: the page says so,
@@ -234,22 +360,26 @@ Section "Qx"
   File "${QX_STAGE}\LICENSE.txt"
   File "${QX_STAGE}\README.txt"
   File "${QX_STAGE}\THIRD-PARTY-NOTICES.txt"
-  File "/oname=uninstall.exe" "${QX_UNINSTALLER_EXE}"
+  ${If} $Scope == "all"
+    File "/oname=uninstall.exe" "${QX_UNINSTALLER_ALL}"
+  ${Else}
+    File "/oname=uninstall.exe" "${QX_UNINSTALLER_USER}"
+  ${EndIf}
   CreateShortcut "$SMPROGRAMS\Qx.lnk" "$INSTDIR\qx.exe" "" "$INSTDIR\qx.exe" 0 SW_SHOWNORMAL "" \
       "A small 3D target game: steer the ball into the board"
 
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Qx"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${QX_VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${QX_PUBLISHER}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\qx.exe,0"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "Qx"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${QX_VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${QX_PUBLISHER}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\qx.exe,0"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
   ; What the folder holds, in KB, as "Apps & features" shows it.
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   IntFmt $0 "0x%08X" $0
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" "$0"
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" "$0"
 SectionEnd
 !endif

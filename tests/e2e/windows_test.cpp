@@ -560,6 +560,9 @@ TEST_F(Windows, TheInstallerInstallsAGameThatPlaysAndUninstallsCleanly) {
     EXPECT_EQ(readFile(folder / "THIRD-PARTY-NOTICES.txt"), withWindowsLineEnds(readFile(QX_WINDOWS_NOTICES)))
         << "not the notices of what qx.exe holds";
     EXPECT_TRUE(fs::is_regular_file(shortcut)) << "no Start menu shortcut";
+    EXPECT_NE(readFile(folder / "uninstall.exe").find("level=\"requireAdministrator\""), std::string::npos)
+        << "the uninstaller of an install for all users does not ask for administrator rights";
+    EXPECT_NE(readFile(kSetup).find("level=\"asInvoker\""), std::string::npos) << "the installer elevates";
 
     const auto values = registryKey(key);
     ASSERT_TRUE(values) << "no uninstall key in the 64-bit view";
@@ -647,6 +650,16 @@ const std::string kCustomFolder = "C:\\Games\\Qx";
 const std::string kOtherFolder = "C:\\Other\\Qx";
 const std::string kGamesFolder = "C:\\Games";
 const fs::path kShortcut = kPrefix / "drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Qx.lnk";
+// An install for the current user only: the user's key, programs folder and
+// Start menu.
+const std::string kUserKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qx";
+std::string prefixUser() {
+    const char* user = std::getenv("USER");
+    return user != nullptr && *user != '\0' ? user : "root";
+}
+const std::string kUserFolder = "C:\\users\\" + prefixUser() + "\\AppData\\Local\\Programs\\Qx";
+const fs::path kUserShortcut =
+    kPrefix / "drive_c/users" / prefixUser() / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Qx.lnk";
 
 // A folder of the prefix, as the Windows programs under wine name it.
 fs::path inPrefix(const std::string& windowsFolder) {
@@ -666,8 +679,8 @@ std::map<std::string, fs::file_time_type> filesIn(const fs::path& folder) {
     return files;
 }
 
-std::optional<std::string> registryValue(const std::string& name) {
-    const auto values = registryKey(kUninstallKey);
+std::optional<std::string> registryValue(const std::string& name, const std::string& key = kUninstallKey) {
+    const auto values = registryKey(key);
     if (!values || values->count(name) == 0) {
         return std::nullopt;
     }
@@ -690,11 +703,13 @@ protected:
     // No Qx in the prefix, whatever an earlier test left.
     void removeEveryInstall() {
         runInWine({QX_WINE64, "reg", "delete", kUninstallKey, "/f", "/reg:64"});
+        runInWine({QX_WINE64, "reg", "delete", kUserKey, "/f", "/reg:64"});
         waitForWineToFinish();
-        for (const std::string& folder : {kDefaultFolder, kGamesFolder, std::string("C:\\Other")}) {
+        for (const std::string& folder : {kDefaultFolder, kGamesFolder, std::string("C:\\Other"), kUserFolder}) {
             fs::remove_all(inPrefix(folder));
         }
         fs::remove(kShortcut);
+        fs::remove(kUserShortcut);
         fs::remove_all(QX_WINDOWS_SCRATCH);
         fs::create_directories(QX_WINDOWS_SCRATCH);
     }
@@ -721,7 +736,10 @@ protected:
     // The quiet uninstall as a package manager runs it: the registry's
     // QuietUninstallString as it is, its exit code the uninstall's.
     std::optional<Exit> uninstall() {
-        const auto quiet = registryValue("QuietUninstallString");
+        auto quiet = registryValue("QuietUninstallString");
+        if (!quiet) {
+            quiet = registryValue("QuietUninstallString", kUserKey);
+        }
         if (!quiet) {
             ADD_FAILURE() << "no QuietUninstallString";
             return std::nullopt;
@@ -754,16 +772,18 @@ protected:
             fs::copy_file(shipped / file, stage / file, fs::copy_options::overwrite_existing);
         }
         std::ofstream(stage / "README.txt") << "Qx " << version << "\r\n";
-        const std::string uninstaller = (stage / "uninstall.exe").string();
+        const std::string forAll = (stage / "uninstall-all.exe").string();
+        const std::string forMe = (stage / "uninstall-user.exe").string();
         const std::string setup = (fs::path(QX_WINDOWS_SCRATCH) / ("Qx-" + version + "-setup.exe")).string();
         const std::vector<std::string> facts = {"-V2", "-NOCD", "-DQX_VERSION=" + version,
                                                 "-DQX_VERSION_QUAD=" + version + ".0.0",
                                                 "-DQX_PUBLISHER=The Qx developers", "-DQX_ICON=" QX_WINDOWS_ICON,
                                                 "-DQX_WIZARD_BITMAP=" QX_WINDOWS_WIZARD_BITMAP};
-        for (const auto& made : {std::vector<std::string>{"-DQX_UNINSTALLER", "-DQX_OUTFILE=" + uninstaller},
-                                 std::vector<std::string>{"-DQX_STAGE=" + stage.string(),
-                                                          "-DQX_UNINSTALLER_EXE=" + uninstaller,
-                                                          "-DQX_OUTFILE=" + setup}}) {
+        for (const auto& made :
+             {std::vector<std::string>{"-DQX_UNINSTALLER", "-DQX_FOR_ALL_USERS", "-DQX_OUTFILE=" + forAll},
+              std::vector<std::string>{"-DQX_UNINSTALLER", "-DQX_OUTFILE=" + forMe},
+              std::vector<std::string>{"-DQX_STAGE=" + stage.string(), "-DQX_UNINSTALLER_ALL=" + forAll,
+                                       "-DQX_UNINSTALLER_USER=" + forMe, "-DQX_OUTFILE=" + setup}}) {
             std::vector<std::string> argv = {QX_MAKENSIS};
             argv.insert(argv.end(), facts.begin(), facts.end());
             argv.insert(argv.end(), made.begin(), made.end());
@@ -788,11 +808,13 @@ protected:
 
     // Nothing of Qx anywhere: neither folder, the shortcut nor the key.
     static void expectNothingLeft() {
-        for (const std::string& folder : {kDefaultFolder, kCustomFolder, kOtherFolder}) {
+        for (const std::string& folder : {kDefaultFolder, kCustomFolder, kOtherFolder, kUserFolder}) {
             EXPECT_FALSE(fs::exists(inPrefix(folder))) << folder << " stays";
         }
         EXPECT_FALSE(fs::exists(kShortcut)) << "the shortcut stays";
+        EXPECT_FALSE(fs::exists(kUserShortcut)) << "the user's shortcut stays";
         EXPECT_FALSE(registryKey(kUninstallKey)) << "the uninstall key stays";
+        EXPECT_FALSE(registryKey(kUserKey)) << "the user's uninstall key stays";
     }
 };
 
@@ -905,6 +927,33 @@ TEST_F(WindowsInstaller, AReinstallToAnotherFolderUpgradesTheInstalledOneInPlace
     EXPECT_EQ(registryValue("InstallLocation"), kCustomFolder);
     EXPECT_EQ(registryValue("DisplayVersion"), QX_VERSION);
     EXPECT_EQ(shortcutTarget(readFile(kShortcut)), kCustomFolder + "\\qx.exe");
+    EXPECT_TRUE(endedWith(uninstall(), 0));
+    expectNothingLeft();
+}
+
+TEST_F(WindowsInstaller, AnInstallForTheCurrentUserStaysTheUsersThroughAnUpgrade) {
+    // /CURRENTUSER: the user's programs folder, Start menu and key, and the
+    // uninstaller that asks for no elevation.
+    ASSERT_TRUE(endedWith(install(olderInstaller(), {"/CURRENTUSER"}), 0));
+    const fs::path folder = inPrefix(kUserFolder);
+    ASSERT_TRUE(fs::is_regular_file(folder / "qx.exe"));
+    EXPECT_EQ(registryValue("InstallLocation", kUserKey), kUserFolder);
+    EXPECT_EQ(registryValue("DisplayVersion", kUserKey), "0.9");
+    EXPECT_FALSE(registryKey(kUninstallKey)) << "the machine's key is written";
+    EXPECT_FALSE(fs::exists(inPrefix(kDefaultFolder)));
+    EXPECT_FALSE(fs::exists(kShortcut));
+    EXPECT_EQ(shortcutTarget(readFile(kUserShortcut)), kUserFolder + "\\qx.exe");
+
+    // This build without a switch upgrades it where it is, still the user's.
+    ASSERT_TRUE(endedWith(install(kSetup), 0));
+    EXPECT_EQ(readFile(folder / "README.txt"), withWindowsLineEnds(readFile(QX_WINDOWS_README)));
+    EXPECT_EQ(registryValue("DisplayVersion", kUserKey), QX_VERSION);
+    EXPECT_EQ(registryValue("QuietUninstallString", kUserKey), "\"" + kUserFolder + "\\uninstall.exe\" /S");
+    EXPECT_FALSE(registryKey(kUninstallKey)) << "the upgrade went to the machine's scope";
+    EXPECT_FALSE(fs::exists(inPrefix(kDefaultFolder)));
+    const std::string uninstaller = readFile(folder / "uninstall.exe");
+    EXPECT_NE(uninstaller.find("level=\"asInvoker\""), std::string::npos) << "the user's uninstaller elevates";
+
     EXPECT_TRUE(endedWith(uninstall(), 0));
     expectNothingLeft();
 }
@@ -1080,22 +1129,27 @@ TEST_F(WindowsInstallerPages, AFirstInstallShowsTheVersionTheGamesPictureAndNoSt
     Child setup = startShown({kSetup});
     const auto [walked, printed] = walk(kSetupTitle, {"until:Welcome to " + std::string(kSetupTitle), "dump",
                                                       "shot:" + welcomeShot, "click:1", "until:License Agreement",
-                                                      "click:1", "until:Choose Install Location", "dump", "click:1",
+                                                      "click:1", "until:Choose Users", "dump", "click:1",
+                                                      "until:Choose Install Location", "dump", "click:1",
                                                       "until:Completing", "dump", "shot:" + finishShot, "click:1"});
     ASSERT_TRUE(walked) << printed;
     EXPECT_TRUE(endedWith(setup.waitFor(kWinePatience), 0)) << setup.stderrText();
     const auto windows = dumps(printed);
-    ASSERT_EQ(windows.size(), 3u) << printed;
+    ASSERT_EQ(windows.size(), 4u) << printed;
     EXPECT_NE(printed.find("window " + std::string(kSetupTitle)), std::string::npos) << "no version in the title";
+    // For whom: all users, as the installer runs as administrator, or the
+    // current user only.
+    EXPECT_TRUE(saysSomewhere(windows[1], "&Anyone who uses this computer")) << printed;
+    EXPECT_TRUE(saysSomewhere(windows[1], "Only for &me")) << printed;
     // The folder page of a first install offers the folder.
-    const Control* folder = control(windows[1], 1019);
+    const Control* folder = control(windows[2], 1019);
     ASSERT_TRUE(folder) << printed;
     EXPECT_EQ(folder->text, kDefaultFolder);
     EXPECT_EQ(folder->style & WS_DISABLED_STYLE, 0u) << "the folder cannot be changed on a first install";
     // The finish page says where the game is and offers no start: the
     // installer runs as administrator, and so would the game it started.
-    EXPECT_TRUE(saysSomewhere(windows[2], "Start it from the Start menu")) << printed;
-    for (const auto& c : windows[2]) {
+    EXPECT_TRUE(saysSomewhere(windows[3], "Start it from the Start menu")) << printed;
+    for (const auto& c : windows[3]) {
         EXPECT_FALSE(c.className == "Button" && isCheckbox(c.style)) << "the finish page offers: " << c.text;
     }
     // Both pages show the game's own picture.
@@ -1209,6 +1263,33 @@ TEST_F(Windows, AtOneAndAHalfTimesTheDensityTheWindowIsScaledAndShowsTheSameScen
     game_->press(XK_Right);
     EXPECT_TRUE(game_->waitForFrame(
         [](const Frame& f) { return f.width() == 900 && showsBallAt(sampledDown(f, 600), 0.1, 1.0, 0.6, 3.0); }));
+    game_->press(XK_Escape);
+    EXPECT_TRUE(endsWithCode(*game_, 0, kWinePatience));
+}
+
+TEST_F(Windows, WhereTheScaledWindowDoesNotFitTheScreenTheLargestSquareThatFitsIsTaken) {
+    // 200 % in the display settings on the tests' screen of 1280 x 1024:
+    // 1200 pixels and the window's frame are more than its height.
+    const RegistryValue density("HKCU\\Control Panel\\Desktop", "LogPixels", 192);
+    ASSERT_TRUE(density.set());
+    ASSERT_TRUE(startPlaying());
+    const Placement where = game_->placement();
+    EXPECT_EQ(where.width, where.height) << "the window is not square";
+    EXPECT_LT(where.height, 1024) << "the window does not fit the screen";
+    EXPECT_GE(where.height, 1024 - 80) << "the window is smaller than what fits";
+    EXPECT_GE(where.y, 0);
+    // The picture keeps its shape: the same scene, measured at 600 px.
+    const int side = where.width;
+    const auto frame = game_->waitForFrame([&](const Frame& f) {
+        return f.width() == side && f.height() == side && !viewOf(sampledDown(f, 600)).board.empty() &&
+               showsBallAt(sampledDown(f, 600), 0.0, 1.0, 0.6, 3.0);
+    });
+    ASSERT_TRUE(frame) << "no start scene filling the " << side << " px window";
+    const SceneView view = viewOf(sampledDown(*frame, 600));
+    const WindowRect atTheStart = boardSeenAt(0.0, 0.0);
+    EXPECT_NEAR(view.board.width(), atTheStart.width(), 3);
+    EXPECT_NEAR(view.board.top, atTheStart.top, 3) << "the board is squashed";
+    EXPECT_NEAR(view.board.bottom, atTheStart.bottom, 3) << "the board is squashed";
     game_->press(XK_Escape);
     EXPECT_TRUE(endsWithCode(*game_, 0, kWinePatience));
 }
