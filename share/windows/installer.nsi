@@ -116,7 +116,7 @@ Var Held
 
 !define MUI_ABORTWARNING_TEXT "Are you sure you want to quit the removal of Qx?"
 !define MUI_WELCOMEPAGE_TITLE "Uninstall Qx ${QX_VERSION}"
-!define MUI_WELCOMEPAGE_TEXT "This removes Qx from $INSTDIR: its files, its Start menu shortcut and its entry in $\"Apps & features$\".$\r$\n$\r$\nClose Qx before you go on."
+!define MUI_WELCOMEPAGE_TEXT "This removes Qx from $INSTDIR: its files, its Start menu shortcut and its entry in $\"Apps && features$\".$\r$\n$\r$\nClose Qx before you go on."
 !insertmacro MUI_PAGE_WELCOME
 !define MUI_PAGE_HEADER_TEXT "Uninstalling"
 !define MUI_PAGE_HEADER_SUBTEXT "Please wait while Qx is removed."

@@ -1014,7 +1014,7 @@ protected:
         std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\" 1>&2", "sh", QX_WINE64, QX_PAGES, title};
         argv.insert(argv.end(), actions.begin(), actions.end());
         Child pages = Child::start(argv, environment(), {}, /*captureStderr=*/true);
-        const auto exit = pages.waitFor(kWinePatience);
+        const auto exit = pages.waitFor(2 * kWinePatience + 60s);
         return {endedWith(exit, 0), pages.stderrText()};
     }
 
@@ -1132,7 +1132,8 @@ TEST_F(WindowsInstallerPages, AFirstInstallShowsTheVersionTheGamesPictureAndNoSt
                                                       "click:1", "until:Choose Users", "dump", "click:1",
                                                       "until:Choose Install Location", "dump", "click:1",
                                                       "until:Completing", "dump", "shot:" + finishShot, "click:1"});
-    ASSERT_TRUE(walked) << printed;
+    ASSERT_TRUE(walked) << printed << "\nthe installer " << (setup.running() ? "runs" : "has ended") << ":\n"
+                        << setup.stderrText();
     EXPECT_TRUE(endedWith(setup.waitFor(kWinePatience), 0)) << setup.stderrText();
     const auto windows = dumps(printed);
     ASSERT_EQ(windows.size(), 4u) << printed;
@@ -1176,7 +1177,8 @@ TEST_F(WindowsInstallerPages, AnUpgradeSaysWhatReplacesWhatAndCancelAsksFirst) {
         walk(kSetupTitle, {"until:Welcome", "click:1", "until:License Agreement", "click:1",
                            "until:Reinstall or upgrade", "dump", "click:2", "until:Are you sure", "dump", "click:7",
                            "until:Reinstall or upgrade", "click:2", "until:Are you sure", "click:6"});
-    ASSERT_TRUE(walked) << printed;
+    ASSERT_TRUE(walked) << printed << "\nthe installer " << (setup.running() ? "runs" : "has ended") << ":\n"
+                        << setup.stderrText();
     // Cancelled by the user: exit code 1, nothing changed.
     EXPECT_TRUE(endedWith(setup.waitFor(kWinePatience), 1)) << setup.stderrText();
     const auto windows = dumps(printed);

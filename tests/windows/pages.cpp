@@ -3,7 +3,7 @@
 // message box of it), its visible controls, and a picture of it.
 //   pages.exe TITLE ACTION...
 // with each ACTION one of
-//   until:TEXT   waits (a minute at most) until the window in front shows
+//   until:TEXT   waits (two minutes at most) until the window in front shows
 //                TEXT in its title or a control;
 //   dump         prints the window: "window <title>", then a line
 //                "control <class> <id> <style in hex> <text>" for each
@@ -152,9 +152,10 @@ bool shot(HWND window, const std::wstring& path) {
     return written;
 }
 
-// The window in front, waited for a minute at most.
+// The window in front, waited for two minutes at most (a first start of
+// wine's windowing in a new X server can take a while).
 HWND waitForFront(const std::wstring& title) {
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         if (HWND window = front(title)) {
             return window;
         }
@@ -176,7 +177,7 @@ int main(int argc, char** argv) {
         bool done = false;
         if (action.rfind("until:", 0) == 0) {
             const std::wstring text = widen(action.c_str() + 6);
-            for (int tries = 0; tries < 600 && !done; ++tries) {
+            for (int tries = 0; tries < 1200 && !done; ++tries) {
                 HWND window = front(title);
                 done = window != nullptr && shows(window, text);
                 if (!done) {
