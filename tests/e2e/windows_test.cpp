@@ -1230,7 +1230,9 @@ TEST_F(WindowsInstallerPages, TheInteractiveUninstallerEndsWithItsOwnExitCode) {
 
     // Then through to its end: code 0, and nothing left.
     Child uninstaller = startShown(argv);
-    const auto [walked, printed] = walk(title, {"until:Uninstall Qx", "click:1", "until:Qx is removed", "click:1"});
+    // (The finish page's own words: the progress page says "Qx is removed" too.)
+    const auto [walked, printed] =
+        walk(title, {"until:Uninstall Qx", "click:1", "until:removed from this computer", "click:1"});
     ASSERT_TRUE(walked) << printed;
     EXPECT_TRUE(endedWith(uninstaller.waitFor(kWinePatience), 0)) << uninstaller.stderrText();
     waitForWineToFinish();

@@ -10,7 +10,7 @@
 //                visible control, then "end";
 //   click:ID     clicks its button ID (1 Next or OK, 2 Cancel, 6 Yes, 7 No);
 //   shot:PATH    writes what the screen shows of it to PATH, a 24-bit BMP,
-//                once it is drawn again.
+//                once it is drawn again and stays the same.
 // Ends with code 1, naming the action, if one cannot be done.
 #include <windows.h>
 
@@ -132,8 +132,18 @@ bool shot(HWND window, const std::wstring& path) {
         return false;
     }
     HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
+    // Once it is drawn: the same picture in five captures in a row, a tenth
+    // of a second apart (ten seconds at most).
+    const size_t size = static_cast<size_t>(stride * height);
+    std::vector<unsigned char> last;
+    for (int same = 0, tries = 0; same < 5 && tries < 100; ++tries) {
+        Sleep(100);
+        BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+        GdiFlush();
+        const auto* now = static_cast<const unsigned char*>(bits);
+        same = !last.empty() && std::memcmp(last.data(), now, size) == 0 ? same + 1 : 0;
+        last.assign(now, now + size);
+    }
     BITMAPFILEHEADER file = {};
     file.bfType = 0x4d42;
     file.bfOffBits = sizeof file + sizeof header;
@@ -184,8 +194,6 @@ int main(int argc, char** argv) {
                     Sleep(100);
                 }
             }
-            // What a page shows settles once it has been drawn.
-            Sleep(300);
         } else if (HWND window = waitForFront(title)) {
             if (action == "dump") {
                 dump(window);
@@ -196,12 +204,9 @@ int main(int argc, char** argv) {
                 done = button != nullptr && IsWindowEnabled(button);
                 if (done) {
                     PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
-                    Sleep(500);
                 }
             } else if (action.rfind("shot:", 0) == 0) {
-                // Once the page's pictures are drawn.
                 RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-                Sleep(1000);
                 done = shot(window, widen(action.c_str() + 5));
             }
         }
