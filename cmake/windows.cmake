@@ -34,7 +34,12 @@ target_sources(qx PRIVATE "${PROJECT_BINARY_DIR}/qx.rc")
 set_source_files_properties("${PROJECT_BINARY_DIR}/qx.rc" PROPERTIES
                             OBJECT_DEPENDS "${QX_RC_ICON};${QX_RC_MANIFEST}")
 
-target_link_options(qx PRIVATE -s -Wl,--no-insert-timestamp)
+# Stripped, with no time stamp, and aware of Remote Desktop's sessions
+# (TERMINAL_SERVER_AWARE: Windows gives it no compatibility shims there).
+target_link_options(qx PRIVATE -s -Wl,--no-insert-timestamp -Wl,--tsaware)
+# The link map, which says what every static library gave the program (the
+# notices' test reads it); it goes beside qx.exe and changes none of its bytes.
+target_link_options(qx PRIVATE "-Wl,-Map=${PROJECT_BINARY_DIR}/qx.map")
 
 # Stack canaries in every function with an array or an address taken, and
 # the C library's checked forms of the string and memory functions where a

@@ -27,7 +27,7 @@ QX_RELEASE_PACKAGES=(piuparts autopkgtest zip unzip)
 # make the zip and the installer, read the resources back and play it under
 # wine.
 QX_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 dpkg-dev
-    nsis zip unzip icoutils)
+    nsis zip unzip icoutils osslsigncode openssl python3-yaml)
 
 # Packages to build the web version.
 QX_WEB_PACKAGES=(cmake ninja-build zip emscripten binaryen)

@@ -119,14 +119,14 @@ check_signature() {
     # gpgv reads only the keyrings it is given; its home is a folder of its own.
     home=$(mktemp -d)
     GNUPGHOME="$home" gpgv "${keyrings[@]}" "$record/SHA256SUMS.asc" "$record/SHA256SUMS" \
-        >"$logs/signature.log" 2>&1 || status=$?
+        >"$logs/sums-signature.log" 2>&1 || status=$?
     rm -rf "$home"
     if [ "$status" -ne 0 ]; then
-        sed 's/^/  | /' "$logs/signature.log"
+        sed 's/^/  | /' "$logs/sums-signature.log"
         echo "release $version NOT verified: its SHA256SUMS does not carry a good signature by a key of the keyring"
         exit 1
     fi
-    keyring=$(sed -n 's/.*Good signature from \(.*\)$/\1/p' "$logs/signature.log" | head -n 1)
+    keyring=$(sed -n 's/.*Good signature from \(.*\)$/\1/p' "$logs/sums-signature.log" | head -n 1)
     echo "  SHA256SUMS of release $version signed by $keyring"
 }
 
@@ -146,9 +146,29 @@ if [ "$mode" = --verify ]; then
     git -C "$clean" checkout --quiet --detach "$commit"
     seed_caches "$clean"
     echo "== release $version again from its commit $commit, in a clean checkout (log: build/release/logs/verify.log)"
-    qx_step "$logs/verify.log" "$clean/scripts/release.sh"
+    # A signed release is made again with its kept signatures, without the
+    # key (scripts/windows.sh attaches them).
+    if [ -d "$record/signatures" ]; then
+        qx_step "$logs/verify.log" env QX_SIGNATURES="$record/signatures" "$clean/scripts/release.sh"
+    else
+        qx_step "$logs/verify.log" "$clean/scripts/release.sh"
+    fi
     made="$clean/build/release/qx-$version"
     failed=0
+    if [ -d "$record/signatures" ]; then
+        qx_require_packages osslsigncode unzip
+        rm -rf "$release/verify/unpacked"
+        unzip -q "$made/Qx-$version-win64.zip" -d "$release/verify/unpacked"
+        for exe in "$made/Qx-$version-setup.exe" "$release/verify/unpacked/Qx-$version/qx.exe"; do
+            if osslsigncode verify -CAfile "$record/signatures/certificate.pem" -in "$exe" >"$logs/signature.log" 2>&1
+            then
+                echo "  signed, and the signature verifies: ${exe##*/}"
+            else
+                echo "  the signature does not verify: ${exe##*/} (build/release/logs/signature.log)"
+                failed=1
+            fi
+        done
+    fi
     if ! diff <(awk '{ print $2 }' "$record/SHA256SUMS" | sed 's/^\*//' | sort) \
         <(cd "$made" && find . -maxdepth 1 -type f ! -name 'SHA256SUMS*' ! -name '*.buildinfo' \
             ! -name "$build_record" -printf '%P\n' | sort); then
@@ -241,6 +261,11 @@ echo "== Windows (log: build/release/logs/windows.log)"
 qx_step "$logs/windows.log" "$tree/scripts/windows.sh" --build
 take "$tree/build/windows/dist/Qx-$version-win64.zip"
 take "$tree/build/windows/dist/Qx-$version-setup.exe"
+# Signed (QX_SIGNING_KEY and QX_SIGNING_CERT, see scripts/windows.sh): the
+# detached signatures and the certificate, beside the sums.
+if [ -d "$tree/build/windows/dist/signatures" ]; then
+    cp -R "$tree/build/windows/dist/signatures" "$out/signatures"
+fi
 
 echo "== web (log: build/release/logs/web.log)"
 qx_step "$logs/web.log" "$tree/scripts/web.sh" --zip
@@ -263,6 +288,108 @@ if [ -n "${QX_RELEASE_SIGNING_KEY:-}" ]; then
         --output "$out/SHA256SUMS.asc" "$out/SHA256SUMS"
 fi
 
+# The package managers' manifests, from the release's own facts: its
+# version, its files' names and their sums (manifests/, out of the sums).
+# QX_RELEASE_URL says where the release's files are downloaded from; the
+# project has no site of its own, so without it the manifests name an
+# address of the reserved domain .invalid, which never resolves, and are
+# for reading, not for publishing.
+release_url=${QX_RELEASE_URL:-https://qx.invalid/releases/$version}
+sum_of() { awk -v name="$1" '$2 == name || $2 == "*" name { print $1 }' "$out/SHA256SUMS"; }
+setup="Qx-$version-setup.exe"
+portable="Qx-$version-win64.zip"
+setup_sum=$(sum_of "$setup" | tr 'a-f' 'A-F')
+portable_sum=$(sum_of "$portable" | tr 'a-f' 'A-F')
+package_id="TheQxDevelopers.Qx"
+winget="$out/manifests/winget"
+mkdir -p "$winget" "$out/manifests/scoop"
+cat >"$winget/$package_id.yaml" <<EOF
+# Made by scripts/release.sh for Qx $version.
+PackageIdentifier: $package_id
+PackageVersion: "$version"
+DefaultLocale: en-US
+ManifestType: version
+ManifestVersion: 1.6.0
+EOF
+cat >"$winget/$package_id.locale.en-US.yaml" <<EOF
+# Made by scripts/release.sh for Qx $version.
+PackageIdentifier: $package_id
+PackageVersion: "$version"
+PackageLocale: en-US
+Publisher: $QX_PUBLISHER
+PackageName: Qx
+License: MIT
+ShortDescription: A small 3D target game for one player.
+ManifestType: defaultLocale
+ManifestVersion: 1.6.0
+EOF
+cat >"$winget/$package_id.installer.yaml" <<EOF
+# Made by scripts/release.sh for Qx $version: the installer for all users
+# (elevated) or for the current user (/CURRENTUSER), and the portable zip.
+PackageIdentifier: $package_id
+PackageVersion: "$version"
+MinimumOSVersion: 10.0.0.0
+InstallModes:
+  - interactive
+  - silent
+  - silentWithProgress
+UpgradeBehavior: install
+ExpectedReturnCodes:
+  - InstallerReturnCode: 1
+    ReturnResponse: cancelledByUser
+  - InstallerReturnCode: 2
+    ReturnResponse: packageInUse
+  - InstallerReturnCode: 4
+    ReturnResponse: downgrade
+  - InstallerReturnCode: 5
+    ReturnResponse: blockedByPolicy
+Installers:
+  - Architecture: x64
+    InstallerType: nullsoft
+    Scope: machine
+    ElevationRequirement: elevationRequired
+    InstallerUrl: $release_url/$setup
+    InstallerSha256: $setup_sum
+    InstallerSwitches:
+      Silent: /S
+      SilentWithProgress: /S
+  - Architecture: x64
+    InstallerType: nullsoft
+    Scope: user
+    InstallerUrl: $release_url/$setup
+    InstallerSha256: $setup_sum
+    InstallerSwitches:
+      Silent: /S /CURRENTUSER
+      SilentWithProgress: /S /CURRENTUSER
+  - Architecture: x64
+    InstallerType: zip
+    NestedInstallerType: portable
+    NestedInstallerFiles:
+      - RelativeFilePath: Qx-$version\qx.exe
+        PortableCommandAlias: qx
+    InstallerUrl: $release_url/$portable
+    InstallerSha256: $portable_sum
+ManifestType: installer
+ManifestVersion: 1.6.0
+EOF
+cat >"$out/manifests/scoop/qx.json" <<EOF
+{
+    "version": "$version",
+    "description": "A small 3D target game for one player.",
+    "homepage": "$release_url",
+    "license": "MIT",
+    "architecture": {
+        "64bit": {
+            "url": "$release_url/$portable",
+            "hash": "$(sum_of "$portable")"
+        }
+    },
+    "extract_dir": "Qx-$version",
+    "bin": "qx.exe",
+    "shortcuts": [["qx.exe", "Qx"]]
+}
+EOF
+
 echo "build/release/qx-$version/:"
 (cd "$out" && find . -maxdepth 1 -type f -printf '%s %P\n' | sort -k 2) |
     while read -r size name; do
@@ -278,6 +405,9 @@ if [ "$mode" = --publish ]; then
     mkdir -p "$record"
     cp "$out/SHA256SUMS" "$out/$buildinfo" "$out/$build_record" "$record/"
     [ ! -f "$out/SHA256SUMS.asc" ] || cp "$out/SHA256SUMS.asc" "$record/"
+    if [ -d "$out/signatures" ]; then
+        cp -R "$out/signatures" "$record/signatures"
+    fi
     git -C "$QX_ROOT" rev-parse HEAD >"$record/commit"
     echo "Kept release $version of $(cat "$record/commit") in docs/releases/$version/; commit it."
     exit 0

@@ -6,6 +6,13 @@
 # wine in a headless X server with the end-to-end harness.
 #   scripts/windows.sh           builds everything and runs the tests;
 #   scripts/windows.sh --build   builds qx.exe, the zip and the installer only.
+# Signing (Authenticode, with osslsigncode): with QX_SIGNING_KEY and
+# QX_SIGNING_CERT (PEM files of a code-signing key and its certificate),
+# qx.exe, both uninstallers and the installer are signed, dated
+# SOURCE_DATE_EPOCH, and their detached signatures written to
+# build/windows/dist/signatures/ with the certificate; with QX_SIGNATURES (such
+# a folder) the kept signatures are attached instead, which gives the signed
+# bytes without the key; with neither, nothing is signed.
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -50,7 +57,7 @@ toolkit_flags="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
 freeglut_version=$(qx_native_package_field libglut-dev '${source:Version}')
 [ -n "$freeglut_version" ] || { echo "libglut-dev is not installed for $(dpkg --print-architecture)" >&2; exit 1; }
 # shellcheck disable=SC2016
-toolkit_key=$(printf 'freeglut %s\ntoolchain %s\nflags %s\n' "$freeglut_version" \
+toolkit_key=$(printf 'freeglut %s\ntoolchain %s\nflags %s\nkept COPYING source/\n' "$freeglut_version" \
         "$(sha256sum <"$QX_ROOT/cmake/mingw-w64-x86_64.cmake" | cut -d' ' -f1)" "$toolkit_flags"
     for package in gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
         mingw-w64-x86-64-dev; do
@@ -84,8 +91,12 @@ if [ ! -f "$toolkit/lib/libglut.a" ] || [ "$(cat "$toolkit/made-by" 2>/dev/null)
     qx_step "$build/freeglut-build.log" cmake --build "$build/freeglut-build"
     rm -rf "$toolkit"
     cmake --install "$build/freeglut-build" >/dev/null
-    # Its licence, whose notice goes with qx.exe.
+    # Its licence, whose notice goes with qx.exe, and the sources of what it
+    # links, whose copyright lines and licences the notices must hold.
     cp "$source_dir/COPYING" "$toolkit/COPYING"
+    mkdir -p "$toolkit/source"
+    cp "$source_dir/COPYING" "$toolkit/source/COPYING"
+    cp -R "$source_dir/src" "$toolkit/source/src"
     echo "$toolkit_key" >"$toolkit/made-by"
 fi
 
@@ -94,6 +105,34 @@ qx_build "$build/game" -DCMAKE_TOOLCHAIN_FILE="$QX_ROOT/cmake/mingw-w64-x86_64.c
     -DCMAKE_FIND_ROOT_PATH="$toolkit" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQX_WARNINGS_AS_ERRORS=ON \
     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 echo "built $build/game/qx.exe"
+
+# Signs FILE in place, or attaches its kept signature, as the settings say:
+# sign FILE NAME, NAME naming the signature's file.
+signatures="$build/dist/signatures"
+sign() {
+    local file=$1 name=$2
+    if [ -n "${QX_SIGNATURES:-}" ]; then
+        osslsigncode attach-signature -sigin "$QX_SIGNATURES/$name.sig" -CAfile "$QX_SIGNATURES/certificate.pem" \
+            -in "$file" -out "$file.signed" >/dev/null
+    elif [ -n "${QX_SIGNING_KEY:-}" ]; then
+        osslsigncode sign -certs "$QX_SIGNING_CERT" -key "$QX_SIGNING_KEY" -h sha256 -n "Qx $QX_VERSION" \
+            -time "$SOURCE_DATE_EPOCH" -in "$file" -out "$file.signed" >/dev/null
+        mkdir -p "$signatures"
+        osslsigncode extract-signature -pem -in "$file.signed" -out "$signatures/$name.sig" >/dev/null
+        cp "$QX_SIGNING_CERT" "$signatures/certificate.pem"
+    else
+        return 0
+    fi
+    mv "$file.signed" "$file"
+    echo "signed $name"
+}
+if [ -n "${QX_SIGNATURES:-}${QX_SIGNING_KEY:-}" ]; then
+    qx_require_packages osslsigncode
+fi
+if [ -n "${QX_SIGNING_KEY:-}" ] && [ -z "${QX_SIGNING_CERT:-}" ]; then
+    echo "QX_SIGNING_KEY needs QX_SIGNING_CERT, the key's certificate" >&2
+    exit 2
+fi
 
 echo "== the portable zip and the installer"
 # Every file dated SOURCE_DATE_EPOCH, the release's date, so that the same
@@ -104,6 +143,7 @@ stage="$build/stage"
 rm -rf "$stage" "$dist"
 mkdir -p "$stage/$folder" "$dist"
 install -m 0755 "$build/game/qx.exe" "$stage/$folder/qx.exe"
+sign "$stage/$folder/qx.exe" qx.exe
 # Text for Windows: CRLF line ends.
 sed 's/$/\r/' "$QX_ROOT/LICENSE" >"$stage/$folder/LICENSE.txt"
 sed 's/$/\r/' "$QX_ROOT/share/windows/README.txt" >"$stage/$folder/README.txt"
@@ -120,9 +160,24 @@ setup_file="$dist/Qx-$QX_VERSION-setup.exe"
 # The version as Windows writes it, four numbers, as the build gave it to
 # qx.exe's resources.
 version_quad=$(<"$build/game/version-quad.txt")
-makensis -V2 -WX -NOCD -DQX_VERSION="$QX_VERSION" -DQX_VERSION_QUAD="$version_quad" -DQX_PUBLISHER="$QX_PUBLISHER" \
-    -DQX_STAGE="$stage/$folder" -DQX_ICON="$QX_ROOT/share/windows/qx.ico" -DQX_OUTFILE="$setup_file" \
+nsis_facts=(-DQX_VERSION="$QX_VERSION" -DQX_VERSION_QUAD="$version_quad" -DQX_PUBLISHER="$QX_PUBLISHER"
+    -DQX_ICON="$QX_ROOT/share/windows/qx.ico" -DQX_WIZARD_BITMAP="$QX_ROOT/share/windows/wizard.bmp")
+# The uninstallers first, programs of their own that the installer carries:
+# one for an install for all users, run as administrator, one for an install
+# for the current user only.
+uninstallers="$build/uninstaller"
+rm -rf "$uninstallers"
+mkdir -p "$uninstallers/all" "$uninstallers/user"
+makensis -V2 -WX -NOCD "${nsis_facts[@]}" -DQX_UNINSTALLER -DQX_FOR_ALL_USERS \
+    -DQX_OUTFILE="$uninstallers/all/uninstall.exe" "$QX_ROOT/share/windows/installer.nsi"
+makensis -V2 -WX -NOCD "${nsis_facts[@]}" -DQX_UNINSTALLER -DQX_OUTFILE="$uninstallers/user/uninstall.exe" \
     "$QX_ROOT/share/windows/installer.nsi"
+sign "$uninstallers/all/uninstall.exe" uninstall-all.exe
+sign "$uninstallers/user/uninstall.exe" uninstall-user.exe
+makensis -V2 -WX -NOCD "${nsis_facts[@]}" -DQX_STAGE="$stage/$folder" \
+    -DQX_UNINSTALLER_ALL="$uninstallers/all/uninstall.exe" -DQX_UNINSTALLER_USER="$uninstallers/user/uninstall.exe" \
+    -DQX_OUTFILE="$setup_file" "$QX_ROOT/share/windows/installer.nsi"
+sign "$setup_file" setup.exe
 echo "built $setup_file"
 [ "$build_only" -eq 0 ] || exit 0
 

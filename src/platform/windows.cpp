@@ -102,14 +102,33 @@ LRESULT CALLBACK scalingWindowProcedure(HWND window, UINT message, WPARAM wParam
 
 // The density of the screen the window opens on (freeglut places it at
 // the primary monitor's corner), as the display settings give it to a
-// program aware of densities: 144 at 150 %.
+// program aware of densities: 144 at 150 %. Where that size, with the
+// window's frame, does not fit the monitor's work area (the screen without
+// the taskbar), the largest that fits: the window stays square, so the
+// picture keeps its shape, and no side of it is cut off by the screen.
 int scaledForDisplay(int size) {
     int dotsPerInch = kOrdinaryDotsPerInch;
     if (const HDC screen = GetDC(nullptr)) {
         dotsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
         ReleaseDC(nullptr, screen);
     }
-    return MulDiv(size, dotsPerInch > 0 ? dotsPerInch : kOrdinaryDotsPerInch, kOrdinaryDotsPerInch);
+    int side = MulDiv(size, dotsPerInch > 0 ? dotsPerInch : kOrdinaryDotsPerInch, kOrdinaryDotsPerInch);
+
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        // The frame freeglut's window has around its picture: title bar and
+        // borders.
+        RECT frame = {0, 0, 0, 0};
+        AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+        const int width = monitor.rcWork.right - monitor.rcWork.left - (frame.right - frame.left);
+        const int height = monitor.rcWork.bottom - monitor.rcWork.top - (frame.bottom - frame.top);
+        const int room = width < height ? width : height;
+        if (room > 0 && room < side) {
+            side = room;
+        }
+    }
+    return side;
 }
 
 void followDisplayScale() {

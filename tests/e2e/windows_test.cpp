@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "play_cases.h"
 #include "support/game_process.h"
 #include "support/scene_view.h"
+#include "support/x_server.h"
 
 namespace {
 
@@ -247,6 +249,46 @@ std::optional<std::string> shortcutTarget(const std::string& lnk) {
     return lnk.substr(path, end - path);
 }
 
+// A Windows shortcut's description (its NAME_STRING), as ASCII: what
+// Explorer shows as its comment and tooltip.
+std::optional<std::string> shortcutDescription(const std::string& lnk) {
+    auto u16 = [&](size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(lnk[at]) | static_cast<unsigned char>(lnk[at + 1])
+                                                                               << 8);
+    };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    constexpr size_t kHeaderSize = 0x4c;
+    constexpr unsigned kHasTargetList = 0x1, kHasLinkInfo = 0x2, kHasName = 0x4, kIsUnicode = 0x80;
+    if (lnk.size() < kHeaderSize || u32(0) != kHeaderSize) {
+        return std::nullopt;
+    }
+    const unsigned flags = u32(0x14);
+    size_t at = kHeaderSize;
+    if (flags & kHasTargetList) {
+        at += 2 + u16(at);
+    }
+    if (flags & kHasLinkInfo) {
+        at += u32(at);
+    }
+    if (!(flags & kHasName) || at + 2 > lnk.size()) {
+        return std::nullopt;
+    }
+    const unsigned count = u16(at);
+    std::string name;
+    for (unsigned i = 0; i < count; ++i) {
+        const size_t c = (flags & kIsUnicode) ? at + 2 + 2 * i : at + 2 + i;
+        if (c >= lnk.size()) {
+            return std::nullopt;
+        }
+        name += lnk[c];
+    }
+    // Some writers count the closing NUL.
+    while (!name.empty() && name.back() == '\0') {
+        name.pop_back();
+    }
+    return name;
+}
+
 // A frame of `side` pixels sampled from a larger one of the same picture:
 // what the window at the ordinary density would show, for the same checks.
 Frame sampledDown(const Frame& large, int side) {
@@ -257,6 +299,48 @@ Frame sampledDown(const Frame& large, int side) {
         }
     }
     return small;
+}
+
+// A command line as Windows' CreateProcess takes it (the program's path,
+// quoted when it holds spaces, then arguments parted by spaces), as the
+// arguments of wine starting it.
+std::vector<std::string> commandLineArguments(const std::string& line) {
+    std::vector<std::string> argv = {QX_WINE64};
+    size_t at = 0;
+    while (at < line.size()) {
+        if (line[at] == ' ') {
+            ++at;
+        } else if (line[at] == '"') {
+            const size_t end = line.find('"', at + 1);
+            argv.push_back(line.substr(at + 1, end - at - 1));
+            at = end == std::string::npos ? line.size() : end + 1;
+        } else {
+            const size_t end = std::min(line.find(' ', at), line.size());
+            argv.push_back(line.substr(at, end - at));
+            at = end;
+        }
+    }
+    return argv;
+}
+
+// What the users' temporary folders in the prefix hold.
+std::set<std::string> temporaryFiles() {
+    std::set<std::string> files;
+    const fs::path users = fs::path(QX_WINE_PREFIX) / "drive_c/users";
+    if (!fs::exists(users)) {
+        return files;
+    }
+    for (const auto& user : fs::directory_iterator(users)) {
+        for (const char* temp : {"Temp", "AppData/Local/Temp"}) {
+            const fs::path folder = user.path() / temp;
+            if (fs::is_directory(folder) && !fs::is_symlink(folder)) {
+                for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+                    files.insert(entry.path().string());
+                }
+            }
+        }
+    }
+    return files;
 }
 
 // Drops a terminal's control sequences and line ends, as a person reads
@@ -459,6 +543,8 @@ TEST_F(Windows, TheZipHoldsTheShippedGameWhichPlays) {
 }
 
 TEST_F(Windows, TheInstallerInstallsAGameThatPlaysAndUninstallsCleanly) {
+    // Neither program leaves anything in the temporary folders.
+    const auto temporaryBefore = temporaryFiles();
     const std::string key = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qx";
     const fs::path folder = kPrefix / "drive_c/Program Files/Qx";
     const fs::path shortcut = kPrefix / "drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Qx.lnk";
@@ -474,6 +560,9 @@ TEST_F(Windows, TheInstallerInstallsAGameThatPlaysAndUninstallsCleanly) {
     EXPECT_EQ(readFile(folder / "THIRD-PARTY-NOTICES.txt"), withWindowsLineEnds(readFile(QX_WINDOWS_NOTICES)))
         << "not the notices of what qx.exe holds";
     EXPECT_TRUE(fs::is_regular_file(shortcut)) << "no Start menu shortcut";
+    EXPECT_NE(readFile(folder / "uninstall.exe").find("level=\"requireAdministrator\""), std::string::npos)
+        << "the uninstaller of an install for all users does not ask for administrator rights";
+    EXPECT_NE(readFile(kSetup).find("level=\"asInvoker\""), std::string::npos) << "the installer elevates";
 
     const auto values = registryKey(key);
     ASSERT_TRUE(values) << "no uninstall key in the 64-bit view";
@@ -514,6 +603,8 @@ TEST_F(Windows, TheInstallerInstallsAGameThatPlaysAndUninstallsCleanly) {
     // The game, started as the Start menu starts it: the shortcut's target.
     const auto target = shortcutTarget(readFile(shortcut));
     ASSERT_TRUE(target) << "the shortcut names no file";
+    EXPECT_EQ(shortcutDescription(readFile(shortcut)), "A small 3D target game: steer the ball into the board")
+        << "the shortcut has not the game's description";
     EXPECT_EQ(*target, installDir + "\\qx.exe");
     game_ = std::make_unique<GameProcess>(std::vector<std::string>{}, kWineEnvironment,
                                           std::vector<std::string>{QX_WINE64}, *target);
@@ -527,15 +618,27 @@ TEST_F(Windows, TheInstallerInstallsAGameThatPlaysAndUninstallsCleanly) {
     game_.reset();
     stopWine();
 
-    // The uninstaller as the system runs it without a question; it goes on
-    // in a copy of itself, so the test waits for wine to have finished.
+    // The uninstaller as the system runs it without a question, the
+    // registry's command line as it is: its process ends when all is done.
     const auto quiet = values->at("QuietUninstallString").second;
-    const auto uninstalled = runInWine({QX_WINE64, installDir + "\\uninstall.exe", "/S"});
+    const auto uninstalled = runInWine(commandLineArguments(quiet));
     ASSERT_TRUE(uninstalled && !uninstalled->signalled && uninstalled->code == 0) << quiet;
+    for (const char* file : kInstalledFiles) {
+        if (std::string(file) != "uninstall.exe") {
+            EXPECT_FALSE(fs::exists(folder / file)) << file << " stays once the uninstaller has ended";
+        }
+    }
+    EXPECT_FALSE(fs::exists(shortcut)) << "the shortcut stays once the uninstaller has ended";
+    EXPECT_FALSE(registryKey(key)) << "the uninstall key stays once the uninstaller has ended";
+    // Its own file goes as soon as it has ended, and the folder with it.
     waitForWineToFinish();
     EXPECT_FALSE(fs::exists(folder)) << "the folder stays";
     EXPECT_FALSE(fs::exists(shortcut)) << "the shortcut stays";
     EXPECT_FALSE(registryKey(key)) << "the uninstall key stays";
+    const auto temporaryAfter = temporaryFiles();
+    for (const auto& file : temporaryAfter) {
+        EXPECT_EQ(temporaryBefore.count(file), 1u) << "left in a temporary folder: " << file;
+    }
 }
 
 // The installer's and the uninstaller's cases beyond a plain install: the
@@ -544,7 +647,19 @@ TEST_F(Windows, TheInstallerInstallsAGameThatPlaysAndUninstallsCleanly) {
 const std::string kUninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qx";
 const std::string kDefaultFolder = "C:\\Program Files\\Qx";
 const std::string kCustomFolder = "C:\\Games\\Qx";
+const std::string kOtherFolder = "C:\\Other\\Qx";
+const std::string kGamesFolder = "C:\\Games";
 const fs::path kShortcut = kPrefix / "drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Qx.lnk";
+// An install for the current user only: the user's key, programs folder and
+// Start menu.
+const std::string kUserKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Qx";
+std::string prefixUser() {
+    const char* user = std::getenv("USER");
+    return user != nullptr && *user != '\0' ? user : "root";
+}
+const std::string kUserFolder = "C:\\users\\" + prefixUser() + "\\AppData\\Local\\Programs\\Qx";
+const fs::path kUserShortcut =
+    kPrefix / "drive_c/users" / prefixUser() / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Qx.lnk";
 
 // A folder of the prefix, as the Windows programs under wine name it.
 fs::path inPrefix(const std::string& windowsFolder) {
@@ -564,8 +679,8 @@ std::map<std::string, fs::file_time_type> filesIn(const fs::path& folder) {
     return files;
 }
 
-std::optional<std::string> registryValue(const std::string& name) {
-    const auto values = registryKey(kUninstallKey);
+std::optional<std::string> registryValue(const std::string& name, const std::string& key = kUninstallKey) {
+    const auto values = registryKey(key);
     if (!values || values->count(name) == 0) {
         return std::nullopt;
     }
@@ -588,11 +703,13 @@ protected:
     // No Qx in the prefix, whatever an earlier test left.
     void removeEveryInstall() {
         runInWine({QX_WINE64, "reg", "delete", kUninstallKey, "/f", "/reg:64"});
+        runInWine({QX_WINE64, "reg", "delete", kUserKey, "/f", "/reg:64"});
         waitForWineToFinish();
-        for (const std::string& folder : {kDefaultFolder, kCustomFolder}) {
+        for (const std::string& folder : {kDefaultFolder, kGamesFolder, std::string("C:\\Other"), kUserFolder}) {
             fs::remove_all(inPrefix(folder));
         }
         fs::remove(kShortcut);
+        fs::remove(kUserShortcut);
         fs::remove_all(QX_WINDOWS_SCRATCH);
         fs::create_directories(QX_WINDOWS_SCRATCH);
     }
@@ -616,45 +733,68 @@ protected:
 
     std::optional<Child> holder_;
 
-    // The quiet uninstall as the system runs it: the uninstaller goes on in
-    // a copy of itself, so it is waited for through wine.
-    static std::optional<Exit> uninstall(const std::string& folder) {
-        const auto exit = runInWine({QX_WINE64, folder + "\\uninstall.exe", "/S"});
-        waitForWineToFinish();
-        return exit;
-    }
-
-    // The same, run from a copy in the scratch folder, as the uninstaller
-    // runs itself, so that its own exit code comes back. The folder after
-    // "_?=" is the rest of the command line, unquoted, as cmd passes it.
-    std::optional<Exit> uninstallForItsExitCode(const std::string& folder) {
-        const fs::path copy = fs::path(QX_WINDOWS_SCRATCH) / "uninstall-copy.exe";
-        fs::copy_file(inPrefix(folder) / "uninstall.exe", copy, fs::copy_options::overwrite_existing);
-        const auto exit = runInWine({QX_WINE64, "cmd", "/c", windowsPath(copy.string()) + " /S _?=" + folder});
+    // The quiet uninstall as a package manager runs it: the registry's
+    // QuietUninstallString as it is, its exit code the uninstall's.
+    std::optional<Exit> uninstall() {
+        auto quiet = registryValue("QuietUninstallString");
+        if (!quiet) {
+            quiet = registryValue("QuietUninstallString", kUserKey);
+        }
+        if (!quiet) {
+            ADD_FAILURE() << "no QuietUninstallString";
+            return std::nullopt;
+        }
+        const auto exit = runInWine(commandLineArguments(*quiet));
         settle();
         return exit;
     }
 
-    // An installer of version 0.9 made from the same script, whose README
-    // says so: an older build to upgrade from.
-    static std::string olderInstaller() {
-        const fs::path stage = fs::path(QX_WINDOWS_SCRATCH) / "older";
+    // Waits, with the bound, until the uninstaller's own file in `folder`
+    // is gone, which goes once the uninstaller has ended.
+    static bool uninstallerGoneFrom(const std::string& folder) {
+        const auto deadline = std::chrono::steady_clock::now() + kWinePatience;
+        while (fs::exists(inPrefix(folder) / "uninstall.exe")) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return true;
+    }
+
+    // An installer of version `version` made from the same script, whose
+    // README says so: an older or newer build to upgrade from or to.
+    static std::string otherInstaller(const std::string& version) {
+        const fs::path stage = fs::path(QX_WINDOWS_SCRATCH) / ("stage-" + version);
         fs::create_directories(stage);
         const fs::path shipped = fs::path(QX_WINDOWS_DIST).parent_path() / "stage" / ("Qx-" QX_VERSION);
         for (const char* file : {"qx.exe", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"}) {
             fs::copy_file(shipped / file, stage / file, fs::copy_options::overwrite_existing);
         }
-        std::ofstream(stage / "README.txt") << "Qx 0.9\r\n";
-        const std::string setup = (fs::path(QX_WINDOWS_SCRATCH) / "Qx-0.9-setup.exe").string();
-        Child makensis = Child::start({QX_MAKENSIS, "-V2", "-NOCD", "-DQX_VERSION=0.9", "-DQX_VERSION_QUAD=0.9.0.0",
-                                       "-DQX_PUBLISHER=The Qx developers", "-DQX_STAGE=" + stage.string(),
-                                       "-DQX_ICON=" QX_WINDOWS_ICON, "-DQX_OUTFILE=" + setup,
-                                       QX_WINDOWS_INSTALLER_SCRIPT},
-                                      {}, {}, /*captureStderr=*/true);
-        const auto made = makensis.waitFor(kWinePatience);
-        EXPECT_TRUE(endedWith(made, 0)) << makensis.stderrText();
+        std::ofstream(stage / "README.txt") << "Qx " << version << "\r\n";
+        const std::string forAll = (stage / "uninstall-all.exe").string();
+        const std::string forMe = (stage / "uninstall-user.exe").string();
+        const std::string setup = (fs::path(QX_WINDOWS_SCRATCH) / ("Qx-" + version + "-setup.exe")).string();
+        const std::vector<std::string> facts = {"-V2", "-NOCD", "-DQX_VERSION=" + version,
+                                                "-DQX_VERSION_QUAD=" + version + ".0.0",
+                                                "-DQX_PUBLISHER=The Qx developers", "-DQX_ICON=" QX_WINDOWS_ICON,
+                                                "-DQX_WIZARD_BITMAP=" QX_WINDOWS_WIZARD_BITMAP};
+        for (const auto& made :
+             {std::vector<std::string>{"-DQX_UNINSTALLER", "-DQX_FOR_ALL_USERS", "-DQX_OUTFILE=" + forAll},
+              std::vector<std::string>{"-DQX_UNINSTALLER", "-DQX_OUTFILE=" + forMe},
+              std::vector<std::string>{"-DQX_STAGE=" + stage.string(), "-DQX_UNINSTALLER_ALL=" + forAll,
+                                       "-DQX_UNINSTALLER_USER=" + forMe, "-DQX_OUTFILE=" + setup}}) {
+            std::vector<std::string> argv = {QX_MAKENSIS};
+            argv.insert(argv.end(), facts.begin(), facts.end());
+            argv.insert(argv.end(), made.begin(), made.end());
+            argv.push_back(QX_WINDOWS_INSTALLER_SCRIPT);
+            Child makensis = Child::start(argv, {}, {}, /*captureStderr=*/true);
+            const auto exit = makensis.waitFor(kWinePatience);
+            EXPECT_TRUE(endedWith(exit, 0)) << makensis.stderrText();
+        }
         return setup;
     }
+    static std::string olderInstaller() { return otherInstaller("0.9"); }
 
     // Starts the installed game and waits for its window.
     ::testing::AssertionResult startInstalled(const std::string& folder) {
@@ -668,11 +808,13 @@ protected:
 
     // Nothing of Qx anywhere: neither folder, the shortcut nor the key.
     static void expectNothingLeft() {
-        for (const std::string& folder : {kDefaultFolder, kCustomFolder}) {
+        for (const std::string& folder : {kDefaultFolder, kCustomFolder, kOtherFolder, kUserFolder}) {
             EXPECT_FALSE(fs::exists(inPrefix(folder))) << folder << " stays";
         }
         EXPECT_FALSE(fs::exists(kShortcut)) << "the shortcut stays";
+        EXPECT_FALSE(fs::exists(kUserShortcut)) << "the user's shortcut stays";
         EXPECT_FALSE(registryKey(kUninstallKey)) << "the uninstall key stays";
+        EXPECT_FALSE(registryKey(kUserKey)) << "the user's uninstall key stays";
     }
 };
 
@@ -687,7 +829,7 @@ TEST_F(WindowsInstaller, WhileTheGameRunsNeitherInstallNorUninstallChangesAnythi
     // file as it was, the shortcut and the key.
     EXPECT_TRUE(endedWith(install(kSetup), 2)) << "the installer wrote over the running game";
     EXPECT_EQ(filesIn(inPrefix(kDefaultFolder)), installed);
-    EXPECT_TRUE(endedWith(uninstallForItsExitCode(kDefaultFolder), 2)) << "the uninstaller went on";
+    EXPECT_TRUE(endedWith(uninstall(), 2)) << "the uninstaller went on";
     EXPECT_EQ(filesIn(inPrefix(kDefaultFolder)), installed);
     EXPECT_TRUE(fs::exists(kShortcut));
     EXPECT_EQ(registryValue("InstallLocation"), kDefaultFolder);
@@ -698,7 +840,7 @@ TEST_F(WindowsInstaller, WhileTheGameRunsNeitherInstallNorUninstallChangesAnythi
     ASSERT_TRUE(endsWithCode(*game_, 0, kWinePatience));
     game_.reset();
     stopWine();
-    EXPECT_TRUE(endedWith(uninstall(kDefaultFolder), 0));
+    EXPECT_TRUE(endedWith(uninstall(), 0));
     expectNothingLeft();
 }
 
@@ -716,9 +858,10 @@ TEST_F(WindowsInstaller, AFileWindowsHoldsIsNamedAndRemovedAtTheNextRestart) {
 
     // Done but for the held file, which waits for the restart with the
     // folder: exit code 3010 (of which a Linux process keeps the low byte).
-    const auto exit = uninstallForItsExitCode(kDefaultFolder);
+    const auto exit = uninstall();
     ASSERT_TRUE(exit && !exit->signalled);
     EXPECT_EQ(exit->code, 3010 & 0xff);
+    EXPECT_TRUE(uninstallerGoneFrom(kDefaultFolder));
     EXPECT_EQ(filesIn(inPrefix(kDefaultFolder)).size(), 1u) << "more than the held file stays";
     EXPECT_TRUE(fs::exists(inPrefix(held)));
     EXPECT_FALSE(fs::exists(kShortcut));
@@ -767,9 +910,333 @@ TEST_F(WindowsInstaller, AReinstallOrUpgradeGoesToTheInstalledFolderAndUninstall
         const auto target = shortcutTarget(readFile(kShortcut));
         EXPECT_EQ(target, kCustomFolder + "\\qx.exe");
 
-        EXPECT_TRUE(endedWith(uninstall(kCustomFolder), 0));
+        EXPECT_TRUE(endedWith(uninstall(), 0));
         expectNothingLeft();
     }
+}
+
+TEST_F(WindowsInstaller, AReinstallToAnotherFolderUpgradesTheInstalledOneInPlace) {
+    // /D= names another folder than the installed one's: there is still one
+    // Qx, where it was, and the key names it.
+    ASSERT_TRUE(endedWith(install(olderInstaller(), {"/D=" + kCustomFolder}), 0));
+    ASSERT_TRUE(endedWith(install(kSetup, {"/D=" + kOtherFolder}), 0));
+    EXPECT_FALSE(fs::exists(inPrefix(kOtherFolder))) << "a second copy in " << kOtherFolder;
+    EXPECT_FALSE(fs::exists(inPrefix("C:\\Other"))) << "C:\\Other made";
+    EXPECT_EQ(readFile(inPrefix(kCustomFolder) / "README.txt"), withWindowsLineEnds(readFile(QX_WINDOWS_README)))
+        << "the installed copy is not upgraded";
+    EXPECT_EQ(registryValue("InstallLocation"), kCustomFolder);
+    EXPECT_EQ(registryValue("DisplayVersion"), QX_VERSION);
+    EXPECT_EQ(shortcutTarget(readFile(kShortcut)), kCustomFolder + "\\qx.exe");
+    EXPECT_TRUE(endedWith(uninstall(), 0));
+    expectNothingLeft();
+}
+
+TEST_F(WindowsInstaller, AnInstallForTheCurrentUserStaysTheUsersThroughAnUpgrade) {
+    // /CURRENTUSER: the user's programs folder, Start menu and key, and the
+    // uninstaller that asks for no elevation.
+    ASSERT_TRUE(endedWith(install(olderInstaller(), {"/CURRENTUSER"}), 0));
+    const fs::path folder = inPrefix(kUserFolder);
+    ASSERT_TRUE(fs::is_regular_file(folder / "qx.exe"));
+    EXPECT_EQ(registryValue("InstallLocation", kUserKey), kUserFolder);
+    EXPECT_EQ(registryValue("DisplayVersion", kUserKey), "0.9");
+    EXPECT_FALSE(registryKey(kUninstallKey)) << "the machine's key is written";
+    EXPECT_FALSE(fs::exists(inPrefix(kDefaultFolder)));
+    EXPECT_FALSE(fs::exists(kShortcut));
+    EXPECT_EQ(shortcutTarget(readFile(kUserShortcut)), kUserFolder + "\\qx.exe");
+
+    // This build without a switch upgrades it where it is, still the user's.
+    ASSERT_TRUE(endedWith(install(kSetup), 0));
+    EXPECT_EQ(readFile(folder / "README.txt"), withWindowsLineEnds(readFile(QX_WINDOWS_README)));
+    EXPECT_EQ(registryValue("DisplayVersion", kUserKey), QX_VERSION);
+    EXPECT_EQ(registryValue("QuietUninstallString", kUserKey), "\"" + kUserFolder + "\\uninstall.exe\" /S");
+    EXPECT_FALSE(registryKey(kUninstallKey)) << "the upgrade went to the machine's scope";
+    EXPECT_FALSE(fs::exists(inPrefix(kDefaultFolder)));
+    const std::string uninstaller = readFile(folder / "uninstall.exe");
+    EXPECT_NE(uninstaller.find("level=\"asInvoker\""), std::string::npos) << "the user's uninstaller elevates";
+
+    EXPECT_TRUE(endedWith(uninstall(), 0));
+    expectNothingLeft();
+}
+
+TEST_F(WindowsInstaller, UninstallingFromASharedFolderLeavesItsOtherFiles) {
+    // Installed straight into a folder that holds other things: the
+    // uninstaller takes its own files and leaves the rest, and the folder.
+    const fs::path other = inPrefix(kGamesFolder) / "Other game";
+    fs::create_directories(other);
+    std::ofstream(other / "save.txt") << "level 12\r\n";
+    ASSERT_TRUE(endedWith(install(kSetup, {"/D=" + kGamesFolder}), 0));
+    ASSERT_TRUE(fs::is_regular_file(inPrefix(kGamesFolder) / "qx.exe"));
+    EXPECT_TRUE(endedWith(uninstall(), 0));
+    EXPECT_EQ(readFile(other / "save.txt"), "level 12\r\n") << "the other game's file is gone";
+    for (const char* file : kInstalledFiles) {
+        EXPECT_FALSE(fs::exists(inPrefix(kGamesFolder) / file)) << file << " stays";
+    }
+    EXPECT_FALSE(fs::exists(kShortcut));
+    EXPECT_FALSE(registryKey(kUninstallKey));
+}
+
+TEST_F(WindowsInstaller, AnOlderBuildOverANewerOneIsRefusedUnlessAllowed) {
+    ASSERT_TRUE(endedWith(install(kSetup), 0));
+    const auto installed = filesIn(inPrefix(kDefaultFolder));
+    // 0.9 over 1.0 without a question: exit code 4 and nothing changed.
+    const std::string older = olderInstaller();
+    EXPECT_TRUE(endedWith(install(older), 4)) << "the downgrade was not refused";
+    EXPECT_EQ(filesIn(inPrefix(kDefaultFolder)), installed);
+    EXPECT_EQ(registryValue("DisplayVersion"), QX_VERSION);
+    // Asked for, it goes in place.
+    EXPECT_TRUE(endedWith(install(older, {"/ALLOWDOWNGRADE"}), 0));
+    EXPECT_EQ(registryValue("DisplayVersion"), "0.9");
+    EXPECT_EQ(readFile(inPrefix(kDefaultFolder) / "README.txt"), "Qx 0.9\r\n");
+    EXPECT_TRUE(endedWith(uninstall(), 0));
+    expectNothingLeft();
+}
+
+// The installer's and the uninstaller's pages, walked in a headless X
+// server by the tests' pages.exe as a person clicks through them.
+class WindowsInstallerPages : public WindowsInstaller {
+protected:
+    std::vector<std::string> environment() const {
+        std::vector<std::string> env = kWineEnvironment;
+        env.push_back("DISPLAY=" + server_.display());
+        return env;
+    }
+
+    // Starts a Windows program with the display, not waiting for it.
+    Child startShown(const std::vector<std::string>& argv) {
+        std::vector<std::string> wine = {QX_WINE64};
+        wine.insert(wine.end(), argv.begin(), argv.end());
+        return Child::start(wine, environment(), {}, /*captureStderr=*/true);
+    }
+
+    // Runs pages.exe on the window titled `title` with `actions`: what it
+    // printed, and whether it did them all.
+    std::pair<bool, std::string> walk(const std::string& title, const std::vector<std::string>& actions) {
+        std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\" 1>&2", "sh", QX_WINE64, QX_PAGES, title};
+        argv.insert(argv.end(), actions.begin(), actions.end());
+        Child pages = Child::start(argv, environment(), {}, /*captureStderr=*/true);
+        const auto exit = pages.waitFor(2 * kWinePatience + 60s);
+        return {endedWith(exit, 0), pages.stderrText()};
+    }
+
+    // The controls of each window pages.exe dumped, by the window's order.
+    struct Control {
+        std::string className;
+        int id;
+        unsigned long style;
+        std::string text;
+    };
+    static std::vector<std::vector<Control>> dumps(const std::string& printed) {
+        std::vector<std::vector<Control>> windows;
+        std::istringstream lines(printed);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            if (line.rfind("window ", 0) == 0) {
+                windows.emplace_back();
+            } else if (line.rfind("control ", 0) == 0 && !windows.empty()) {
+                std::istringstream words(line.substr(8));
+                Control control;
+                std::string style;
+                words >> control.className >> control.id >> style;
+                control.style = std::stoul(style, nullptr, 16);
+                std::getline(words, control.text);
+                if (!control.text.empty() && control.text[0] == ' ') {
+                    control.text.erase(0, 1);
+                }
+                windows.back().push_back(control);
+            }
+        }
+        return windows;
+    }
+    static const Control* control(const std::vector<Control>& window, int id) {
+        for (const auto& c : window) {
+            if (c.id == id) {
+                return &c;
+            }
+        }
+        return nullptr;
+    }
+    static bool saysSomewhere(const std::vector<Control>& window, const std::string& text) {
+        return std::any_of(window.begin(), window.end(),
+                           [&](const Control& c) { return c.text.find(text) != std::string::npos; });
+    }
+
+    XServer server_;
+};
+
+// A 24-bit BMP's pixels, as pages.exe and the wizard's picture are stored.
+std::optional<Argb> bmpImage(const std::string& bmp) {
+    auto u32 = [&](size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at]) |
+                                          static_cast<unsigned char>(bmp[at + 1]) << 8 |
+                                          static_cast<unsigned char>(bmp[at + 2]) << 16 |
+                                          static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 3])) << 24);
+    };
+    if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M' || (static_cast<unsigned char>(bmp[28]) != 24)) {
+        return std::nullopt;
+    }
+    const size_t offset = u32(10);
+    const int width = static_cast<int>(u32(18)), height = static_cast<int>(u32(22));
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    if (width <= 0 || height <= 0 || offset + stride * static_cast<size_t>(height) > bmp.size()) {
+        return std::nullopt;
+    }
+    Argb image{width, height, std::vector<std::uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height))};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t at = offset + stride * static_cast<size_t>(height - 1 - y) + 3 * static_cast<size_t>(x);
+            image.pixels[static_cast<size_t>(y * width + x)] =
+                0xff000000u | static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 2])) << 16 |
+                static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 1])) << 8 |
+                static_cast<unsigned char>(bmp[at]);
+        }
+    }
+    return image;
+}
+
+// Whether the left side of a page, where the wizard's picture stands, shows
+// the game's picture as share/windows/wizard.bmp holds it (scaled to the
+// page as the installer draws it): its grey sky, the green board and the
+// white ball, none of which NSIS's own picture has.
+bool showsTheGamesPicture(const Argb& shot) {
+    int sky = 0, board = 0, ball = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < std::min(shot.width, 200); ++x) {
+            const std::uint32_t p = shot.pixels[static_cast<size_t>(y * shot.width + x)];
+            const int r = static_cast<int>((p >> 16) & 0xff), g = static_cast<int>((p >> 8) & 0xff),
+                      b = static_cast<int>(p & 0xff);
+            sky += std::abs(r - 128) < 6 && std::abs(g - 128) < 6 && std::abs(b - 128) < 6;
+            board += g > 180 && r < 130 && b < 130;
+            ball += r > 240 && g > 240 && b > 240;
+        }
+    }
+    return sky > 500 && board > 10 && ball > 500;
+}
+
+constexpr unsigned long WS_DISABLED_STYLE = 0x08000000;  // WS_DISABLED
+constexpr const char* kSetupTitle = "Qx " QX_VERSION " Setup";
+// A checkbox, of any kind: what would offer to start the game.
+bool isCheckbox(unsigned long style) {
+    const unsigned long kind = style & 0xf;
+    return kind == 2 || kind == 3 || kind == 5 || kind == 6;  // BS_(AUTO)CHECKBOX, BS_(AUTO)3STATE
+}
+
+TEST_F(WindowsInstallerPages, AFirstInstallShowsTheVersionTheGamesPictureAndNoStartOnItsFinishPage) {
+    stopWine();
+    const std::string welcomeShot = windowsPath(QX_WINDOWS_SCRATCH "/welcome.bmp");
+    const std::string finishShot = windowsPath(QX_WINDOWS_SCRATCH "/finish.bmp");
+    Child setup = startShown({kSetup});
+    const auto [walked, printed] = walk(kSetupTitle, {"until:Welcome to " + std::string(kSetupTitle), "dump",
+                                                      "shot:" + welcomeShot, "click:1", "until:License Agreement",
+                                                      "click:1", "until:Choose Users", "dump", "click:1",
+                                                      "until:Choose Install Location", "dump", "click:1",
+                                                      "until:Completing", "dump", "shot:" + finishShot, "click:1"});
+    ASSERT_TRUE(walked) << printed << "\nthe installer " << (setup.running() ? "runs" : "has ended") << ":\n"
+                        << setup.stderrText();
+    EXPECT_TRUE(endedWith(setup.waitFor(kWinePatience), 0)) << setup.stderrText();
+    const auto windows = dumps(printed);
+    ASSERT_EQ(windows.size(), 4u) << printed;
+    EXPECT_NE(printed.find("window " + std::string(kSetupTitle)), std::string::npos) << "no version in the title";
+    // For whom: all users, as the installer runs as administrator, or the
+    // current user only.
+    EXPECT_TRUE(saysSomewhere(windows[1], "&Anyone who uses this computer")) << printed;
+    EXPECT_TRUE(saysSomewhere(windows[1], "Only for &me")) << printed;
+    // The folder page of a first install offers the folder.
+    const Control* folder = control(windows[2], 1019);
+    ASSERT_TRUE(folder) << printed;
+    EXPECT_EQ(folder->text, kDefaultFolder);
+    EXPECT_EQ(folder->style & WS_DISABLED_STYLE, 0u) << "the folder cannot be changed on a first install";
+    // The finish page says where the game is and offers no start: the
+    // installer runs as administrator, and so would the game it started.
+    EXPECT_TRUE(saysSomewhere(windows[3], "Start it from the Start menu")) << printed;
+    for (const auto& c : windows[3]) {
+        EXPECT_FALSE(c.className == "Button" && isCheckbox(c.style)) << "the finish page offers: " << c.text;
+    }
+    // Both pages show the game's own picture.
+    const auto picture = bmpImage(readFile(QX_WINDOWS_WIZARD_BITMAP));
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(showsTheGamesPicture(*picture)) << "the check does not know " QX_WINDOWS_WIZARD_BITMAP;
+    for (const auto& shot : {QX_WINDOWS_SCRATCH "/welcome.bmp", QX_WINDOWS_SCRATCH "/finish.bmp"}) {
+        const auto image = bmpImage(readFile(shot));
+        ASSERT_TRUE(image) << shot;
+        EXPECT_TRUE(showsTheGamesPicture(*image)) << shot << " does not show the game's picture";
+    }
+    EXPECT_TRUE(fs::is_regular_file(inPrefix(kDefaultFolder) / "qx.exe"));
+    stopWine();
+    EXPECT_TRUE(endedWith(uninstall(), 0));
+    expectNothingLeft();
+}
+
+TEST_F(WindowsInstallerPages, AnUpgradeSaysWhatReplacesWhatAndCancelAsksFirst) {
+    ASSERT_TRUE(endedWith(install(olderInstaller(), {"/D=" + kCustomFolder}), 0));
+    const auto installed = filesIn(inPrefix(kCustomFolder));
+    stopWine();
+    Child setup = startShown({kSetup});
+    const auto [walked, printed] =
+        walk(kSetupTitle, {"until:Welcome", "click:1", "until:License Agreement", "click:1",
+                           "until:Reinstall or upgrade", "dump", "click:2", "until:Are you sure", "dump", "click:7",
+                           "until:Reinstall or upgrade", "click:2", "until:Are you sure", "click:6"});
+    ASSERT_TRUE(walked) << printed << "\nthe installer " << (setup.running() ? "runs" : "has ended") << ":\n"
+                        << setup.stderrText();
+    // Cancelled by the user: exit code 1, nothing changed.
+    EXPECT_TRUE(endedWith(setup.waitFor(kWinePatience), 1)) << setup.stderrText();
+    const auto windows = dumps(printed);
+    ASSERT_EQ(windows.size(), 2u) << printed;
+    EXPECT_TRUE(saysSomewhere(windows[0], "Qx " QX_VERSION " replaces Qx 0.9 in " + kCustomFolder + "."))
+        << printed;
+    const Control* folder = control(windows[0], 1019);
+    ASSERT_TRUE(folder) << printed;
+    EXPECT_EQ(folder->text, kCustomFolder);
+    EXPECT_NE(folder->style & WS_DISABLED_STYLE, 0u) << "the folder of an upgrade can be changed";
+    EXPECT_TRUE(saysSomewhere(windows[1], "Are you sure you want to quit")) << printed;
+    stopWine();
+    EXPECT_EQ(filesIn(inPrefix(kCustomFolder)), installed);
+    EXPECT_EQ(registryValue("DisplayVersion"), "0.9");
+    EXPECT_TRUE(endedWith(uninstall(), 0));
+    expectNothingLeft();
+}
+
+TEST_F(WindowsInstallerPages, TheInteractiveUninstallerEndsWithItsOwnExitCode) {
+    ASSERT_TRUE(endedWith(install(kSetup), 0));
+    const auto installed = filesIn(inPrefix(kDefaultFolder));
+    const auto uninstallString = registryValue("UninstallString");
+    ASSERT_TRUE(uninstallString);
+    auto argv = commandLineArguments(*uninstallString);
+    argv.erase(argv.begin());
+    const std::string title = "Qx " QX_VERSION " Uninstall";
+    stopWine();
+
+    // While the game's file is held open as the running game holds it:
+    // Retry or Cancel, and Cancel ends it with code 2, nothing changed.
+    holder_.emplace(startShown({QX_HOLD_FILE, kDefaultFolder + "\\qx.exe"}));
+    const auto deadline = std::chrono::steady_clock::now() + kWinePatience;
+    while (holder_->stderrText().find("holding") == std::string::npos && holder_->running() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    {
+        Child uninstaller = startShown(argv);
+        const auto [walked, printed] =
+            walk(title, {"until:Uninstall Qx", "click:1", "until:Close it, then click Retry", "dump", "click:2"});
+        ASSERT_TRUE(walked) << printed;
+        EXPECT_TRUE(endedWith(uninstaller.waitFor(kWinePatience), 2)) << uninstaller.stderrText();
+    }
+    EXPECT_EQ(filesIn(inPrefix(kDefaultFolder)), installed);
+    EXPECT_TRUE(registryKey(kUninstallKey));
+    stopWine();
+    holder_->waitFor(kWinePatience);
+    holder_.reset();
+
+    // Then through to its end: code 0, and nothing left.
+    Child uninstaller = startShown(argv);
+    // (The finish page's own words: the progress page says "Qx is removed" too.)
+    const auto [walked, printed] =
+        walk(title, {"until:Uninstall Qx", "click:1", "until:removed from this computer", "click:1"});
+    ASSERT_TRUE(walked) << printed;
+    EXPECT_TRUE(endedWith(uninstaller.waitFor(kWinePatience), 0)) << uninstaller.stderrText();
+    waitForWineToFinish();
+    expectNothingLeft();
 }
 
 TEST_F(Windows, AtOneAndAHalfTimesTheDensityTheWindowIsScaledAndShowsTheSameScene) {
@@ -800,6 +1267,33 @@ TEST_F(Windows, AtOneAndAHalfTimesTheDensityTheWindowIsScaledAndShowsTheSameScen
     game_->press(XK_Right);
     EXPECT_TRUE(game_->waitForFrame(
         [](const Frame& f) { return f.width() == 900 && showsBallAt(sampledDown(f, 600), 0.1, 1.0, 0.6, 3.0); }));
+    game_->press(XK_Escape);
+    EXPECT_TRUE(endsWithCode(*game_, 0, kWinePatience));
+}
+
+TEST_F(Windows, WhereTheScaledWindowDoesNotFitTheScreenTheLargestSquareThatFitsIsTaken) {
+    // 200 % in the display settings on the tests' screen of 1280 x 1024:
+    // 1200 pixels and the window's frame are more than its height.
+    const RegistryValue density("HKCU\\Control Panel\\Desktop", "LogPixels", 192);
+    ASSERT_TRUE(density.set());
+    ASSERT_TRUE(startPlaying());
+    const Placement where = game_->placement();
+    EXPECT_EQ(where.width, where.height) << "the window is not square";
+    EXPECT_LT(where.height, 1024) << "the window does not fit the screen";
+    EXPECT_GE(where.height, 1024 - 80) << "the window is smaller than what fits";
+    EXPECT_GE(where.y, 0);
+    // The picture keeps its shape: the same scene, measured at 600 px.
+    const int side = where.width;
+    const auto frame = game_->waitForFrame([&](const Frame& f) {
+        return f.width() == side && f.height() == side && !viewOf(sampledDown(f, 600)).board.empty() &&
+               showsBallAt(sampledDown(f, 600), 0.0, 1.0, 0.6, 3.0);
+    });
+    ASSERT_TRUE(frame) << "no start scene filling the " << side << " px window";
+    const SceneView view = viewOf(sampledDown(*frame, 600));
+    const WindowRect atTheStart = boardSeenAt(0.0, 0.0);
+    EXPECT_NEAR(view.board.width(), atTheStart.width(), 3);
+    EXPECT_NEAR(view.board.top, atTheStart.top, 3) << "the board is squashed";
+    EXPECT_NEAR(view.board.bottom, atTheStart.bottom, 3) << "the board is squashed";
     game_->press(XK_Escape);
     EXPECT_TRUE(endsWithCode(*game_, 0, kWinePatience));
 }

@@ -109,6 +109,7 @@ cmp -s "$out/qx-$version.tar.gz" "$out/qx_$version.orig.tar.gz" || fail "the sou
 grep -A 2 'Left out of the release' "$case_dir/output" | grep -q 'stray.txt' || fail "the untracked file is not named"
 if grep -l 'stray.txt' "$out"/* >/dev/null 2>&1; then fail "the untracked file went into an artefact"; fi
 for file in "$out"/*; do
+    [ -f "$file" ] || continue
     case $file in *.buildinfo | */SHA256SUMS | */build-record.txt) continue ;; esac
     grep -q "$(echo "changed notes" | sha256sum | cut -d' ' -f1)  ./notes.txt" "$file" ||
         fail "$(basename "$file") was not made from the work tree's notes.txt"
@@ -122,10 +123,72 @@ git -C "$case_dir/project" mv notes.txt renamed-notes.txt
 code=$(release)
 [ "$code" -eq 0 ] || fail "a release with a file renamed failed (exit $code)"
 for file in "$out"/*; do
+    [ -f "$file" ] || continue
     case $file in *.buildinfo | */SHA256SUMS | */build-record.txt) continue ;; esac
     grep -q '  \./renamed-notes\.txt$' "$file" || fail "$(basename "$file") lacks the renamed file"
     if grep -q '  \./notes\.txt$' "$file"; then fail "$(basename "$file") holds the file under its old name"; fi
 done
+tearDown
+
+# The package managers' manifests, read back: every field checked against
+# the release's version, file names and sums.
+setUp
+code=$(QX_RELEASE_URL=https://downloads.invalid/qx release)
+[ "$code" -eq 0 ] || fail "a release failed (exit $code)"
+/usr/bin/python3 - "$out" "$version" <<'CHECK' || fail "the manifests do not match the release"
+import hashlib, json, os, sys, yaml
+out, version = sys.argv[1], sys.argv[2]
+url = "https://downloads.invalid/qx"
+def sha(name):
+    with open(os.path.join(out, name), "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+sums = dict(reversed(line.split()) for line in open(os.path.join(out, "SHA256SUMS")))
+setup, portable = f"Qx-{version}-setup.exe", f"Qx-{version}-win64.zip"
+assert sums[setup] == sha(setup) and sums[portable] == sha(portable)
+winget = os.path.join(out, "manifests", "winget")
+assert sorted(os.listdir(winget)) == ["TheQxDevelopers.Qx.installer.yaml", "TheQxDevelopers.Qx.locale.en-US.yaml",
+                                      "TheQxDevelopers.Qx.yaml"], os.listdir(winget)
+load = lambda name: yaml.safe_load(open(os.path.join(winget, name)))
+v, l, i = (load("TheQxDevelopers.Qx" + s + ".yaml") for s in ("", ".locale.en-US", ".installer"))
+for m, kind in ((v, "version"), (l, "defaultLocale"), (i, "installer")):
+    assert m["PackageIdentifier"] == "TheQxDevelopers.Qx" and m["PackageVersion"] == version, m
+    assert m["ManifestType"] == kind and m["ManifestVersion"] == "1.6.0", m
+assert v["DefaultLocale"] == "en-US" and l["PackageLocale"] == "en-US"
+assert l["PackageName"] == "Qx" and l["License"] == "MIT" and l["Publisher"] == "The Qx developers", l
+codes = {c["InstallerReturnCode"]: c["ReturnResponse"] for c in i["ExpectedReturnCodes"]}
+assert codes[2] == "packageInUse" and codes[4] == "downgrade" and codes[1] == "cancelledByUser", codes
+nullsoft = {x["Scope"]: x for x in i["Installers"] if x["InstallerType"] == "nullsoft"}
+assert sorted(nullsoft) == ["machine", "user"], nullsoft
+for scope, switches in (("machine", "/S"), ("user", "/S /CURRENTUSER")):
+    x = nullsoft[scope]
+    assert x["Architecture"] == "x64" and x["InstallerUrl"] == f"{url}/{setup}", x
+    assert x["InstallerSha256"] == sums[setup].upper(), x
+    assert x["InstallerSwitches"] == {"Silent": switches, "SilentWithProgress": switches}, x
+assert nullsoft["machine"]["ElevationRequirement"] == "elevationRequired"
+(z,) = [x for x in i["Installers"] if x["InstallerType"] == "zip"]
+assert z["NestedInstallerType"] == "portable" and z["InstallerUrl"] == f"{url}/{portable}", z
+assert z["InstallerSha256"] == sums[portable].upper(), z
+assert z["NestedInstallerFiles"] == [{"RelativeFilePath": f"Qx-{version}\\qx.exe", "PortableCommandAlias": "qx"}], z
+scoop = json.load(open(os.path.join(out, "manifests", "scoop", "qx.json")))
+assert scoop["version"] == version and scoop["license"] == "MIT", scoop
+assert scoop["architecture"] == {"64bit": {"url": f"{url}/{portable}", "hash": sums[portable]}}, scoop
+assert scoop["extract_dir"] == f"Qx-{version}" and scoop["bin"] == "qx.exe", scoop
+CHECK
+tearDown
+
+# Signed: the detached signatures the Windows build keeps go beside the
+# sums, are kept by --publish, and --verify hands them to the release made
+# again (the stand-in writes what it was given into its artefacts).
+setUp
+cat >>"$case_dir/project/scripts/windows.sh" <<'EOF'
+if [ -n "${QX_SIGNING_KEY:-}" ]; then mkdir -p build/windows/dist/signatures && echo sig >build/windows/dist/signatures/setup.exe.sig; fi
+if [ -n "${QX_SIGNATURES:-}" ]; then cat "$QX_SIGNATURES/setup.exe.sig" >/dev/null && echo "attached" >&2; fi
+EOF
+commit -m "A signing stand-in"
+code=$(QX_SIGNING_KEY=key QX_SIGNING_CERT=cert release --publish)
+[ "$code" -eq 0 ] || fail "a signed release failed (exit $code)"
+[ -f "$out/signatures/setup.exe.sig" ] || fail "the signatures are not beside the sums"
+[ -f "$case_dir/project/docs/releases/$version/signatures/setup.exe.sig" ] || fail "the signatures are not kept"
 tearDown
 
 # An artefact its platform script did not make, or a script that fails,

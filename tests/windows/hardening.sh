@@ -2,7 +2,8 @@
 # qx.exe is built hardened and ships stripped: every source of the game and
 # the toolkit compiled with stack canaries and the checked string and memory
 # functions, the optimiser on; the run-time checks that serve them linked in;
-# ASLR with high-entropy addresses and DEP on; no symbols, no debug sections.
+# ASLR with high-entropy addresses, DEP and Remote Desktop awareness on; no
+# symbols, no debug sections.
 # hardening.sh OBJDUMP EXE COMPILE_COMMANDS TOOLKIT_DIR
 set -euo pipefail
 objdump=$1
@@ -56,7 +57,7 @@ for message in "*** stack smashing detected ***" "*** buffer overflow detected *
 done
 
 headers=$("$objdump" -p "$exe")
-for characteristic in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
+for characteristic in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT TERMINAL_SERVICE_AWARE; do
     if grep -qw "$characteristic" <<<"$headers"; then
         echo "ok: $characteristic"
     else
