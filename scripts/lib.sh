@@ -9,7 +9,7 @@ QX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Packages to build and run the game.
 QX_PLAY_PACKAGES=(g++ cmake ninja-build freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev)
 # Packages the tests need on top of those.
-QX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valgrind shellcheck)
+QX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valgrind shellcheck python3-yaml)
 
 # Packages to make the Debian packages (debian/control's Build-Depends, the
 # unit tests' among them, and the tools that build them), check them and
@@ -23,11 +23,14 @@ QX_PACKAGE_PACKAGES=(build-essential debhelper cmake libgl-dev libglu1-mesa-dev 
 # purge test in a fresh system and the Debian test runner.
 QX_RELEASE_PACKAGES=(piuparts autopkgtest zip unzip)
 
-# Packages to cross-build qx.exe, build the toolkit for it from source,
-# make the zip and the installer, read the resources back and play it under
-# wine.
-QX_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 dpkg-dev
-    nsis zip unzip icoutils osslsigncode openssl python3-yaml)
+# Packages to cross-build qx.exe, build the toolkit for it from source
+# (dpkg-dev unpacks the source package), make the zip and the installer, and
+# sign them where a key is given.
+QX_WINDOWS_PACKAGES=(cmake ninja-build libglut-dev gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
+    binutils-mingw-w64-x86-64 dpkg-dev nsis zip osslsigncode)
+# Packages to test them: play them under wine, read the resources and the
+# zip back, and sign with a certificate made on the spot.
+QX_WINDOWS_TEST_PACKAGES=(wine64 unzip icoutils openssl)
 
 # Packages to build the web version.
 QX_WEB_PACKAGES=(cmake ninja-build zip emscripten binaryen)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the release into build/release/qx-VERSION/: the source tarball, the
 # Debian source package and binary packages (scripts/package.sh), the
-# Windows zip and installer (scripts/windows.sh --build) and the web zip
+# Windows zip and installer (scripts/windows.sh) and the web zip
 # (scripts/web.sh --zip), SHA256SUMS over all of them, and the Debian
 # build's .buildinfo beside them as its record; prints what it made, with
 # sizes. Everything is built from a copy of the files git tracks, as they are
@@ -258,7 +258,7 @@ take "$package/qx-dbgsym_${deb_version}_$arch.deb"
 take "$package/$buildinfo"
 
 echo "== Windows (log: build/release/logs/windows.log)"
-qx_step "$logs/windows.log" "$tree/scripts/windows.sh" --build
+qx_step "$logs/windows.log" "$tree/scripts/windows.sh"
 take "$tree/build/windows/dist/Qx-$version-win64.zip"
 take "$tree/build/windows/dist/Qx-$version-setup.exe"
 # Signed (QX_SIGNING_KEY and QX_SIGNING_CERT, see scripts/windows.sh): the

@@ -4,26 +4,26 @@
 # briefly as a smoke test), the scripts' checks, the Linux suites and then
 # the Debian packages made and checked with the distribution's validators;
 # the Linux suites again in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer; then the Windows stage (scripts/windows.sh:
-# qx.exe cross-built and played under wine) and last the web suites (the page
-# built with emscripten and played in Chromium, Firefox and WebKitGTK). Needs
+# UndefinedBehaviorSanitizer; then the Windows suites (qx.exe cross-built and
+# played under wine) and last the web suites (the page built with emscripten
+# and played in Chromium, Firefox and WebKitGTK). Needs
 # no display: the tests start their own headless X servers and browsers.
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}" "${QX_PACKAGE_PACKAGES[@]}" \
-    "${QX_WEB_PACKAGES[@]}" "${QX_WEB_TEST_PACKAGES[@]}"
+    "${QX_WINDOWS_PACKAGES[@]}" "${QX_WINDOWS_TEST_PACKAGES[@]}" "${QX_WEB_PACKAGES[@]}" "${QX_WEB_TEST_PACKAGES[@]}"
 jobs=$(nproc)
 
 plain="$QX_ROOT/build/test"
 echo "== plain build"
 qx_build "$plain" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WARNINGS_AS_ERRORS=ON -DQX_BENCHMARKS=ON -DQX_PACKAGING_TESTS=ON \
-    -DQX_WEB_TESTS=ON
+    -DQX_WINDOWS_TESTS=ON -DQX_WEB_TESTS=ON
 echo "== scripts"
 ctest --test-dir "$plain" --output-on-failure -j "$jobs" -L scripts
 echo "== Linux suites"
-ctest --test-dir "$plain" --output-on-failure -j "$jobs" -LE 'scripts|packaging|web'
+ctest --test-dir "$plain" --output-on-failure -j "$jobs" -LE 'scripts|packaging|windows|web'
 
 echo "== sanitizer build"
 qx_build "$QX_ROOT/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WARNINGS_AS_ERRORS=ON -DQX_SANITIZE=ON
@@ -32,8 +32,9 @@ ctest --test-dir "$QX_ROOT/build/sanitize" --output-on-failure -j "$jobs" -LE sc
 echo "== package"
 ctest --test-dir "$plain" --output-on-failure -j "$jobs" -L packaging
 
+# One wine prefix for all the Windows tests, and one browser at a time.
 echo "== Windows"
-"$QX_ROOT/scripts/windows.sh"
+ctest --test-dir "$plain" --output-on-failure -L windows
 
 echo "== web"
 ctest --test-dir "$plain" --output-on-failure -j "$jobs" -L web

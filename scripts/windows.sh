@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # The Windows build: installs what it needs, builds the toolkit for Windows
 # from the distribution's own source package of freeglut (once; it is kept
-# under build/windows/), cross-builds qx.exe with mingw-w64, makes the
-# portable zip and the installer in build/windows/dist/, and plays them under
-# wine in a headless X server with the end-to-end harness.
-#   scripts/windows.sh           builds everything and runs the tests;
-#   scripts/windows.sh --build   builds qx.exe, the zip and the installer only.
+# under build/windows/), cross-builds qx.exe with mingw-w64 and makes the
+# portable zip and the installer in build/windows/dist/. The windows tests
+# (ctest -L windows, in a build configured with -DQX_WINDOWS_TESTS=ON) run it
+# first and then play what it made under wine.
 # Signing (Authenticode, with osslsigncode): with QX_SIGNING_KEY and
 # QX_SIGNING_CERT (PEM files of a code-signing key and its certificate),
 # qx.exe, both uninstallers and the installer are signed, dated
@@ -17,14 +16,9 @@ set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-build_only=0
-case ${1:-} in
---build) build_only=1 ;;
-"") ;;
-*) echo "usage: scripts/windows.sh [--build]" >&2; exit 2 ;;
-esac
+[ $# -eq 0 ] || { echo "usage: scripts/windows.sh" >&2; exit 2; }
 
-qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}" "${QX_WINDOWS_PACKAGES[@]}"
+qx_require_packages "${QX_WINDOWS_PACKAGES[@]}"
 qx_reproducible_environment
 build="$QX_ROOT/build/windows"
 toolkit="$build/freeglut"
@@ -146,7 +140,7 @@ install -m 0755 "$build/game/qx.exe" "$stage/$folder/qx.exe"
 sign "$stage/$folder/qx.exe" qx.exe
 # Text for Windows: CRLF line ends.
 sed 's/$/\r/' "$QX_ROOT/LICENSE" >"$stage/$folder/LICENSE.txt"
-sed 's/$/\r/' "$QX_ROOT/share/windows/README.txt" >"$stage/$folder/README.txt"
+sed "s/@QX_VERSION@/$QX_VERSION/; s/\$/\r/" "$QX_ROOT/share/windows/README.txt.in" >"$stage/$folder/README.txt"
 sed 's/$/\r/' "$QX_ROOT/share/notices/windows.txt" >"$stage/$folder/THIRD-PARTY-NOTICES.txt"
 chmod 0644 "$stage/$folder"/*.txt
 chmod 0755 "$stage/$folder"
@@ -179,24 +173,3 @@ makensis -V2 -WX -NOCD "${nsis_facts[@]}" -DQX_STAGE="$stage/$folder" \
     -DQX_OUTFILE="$setup_file" "$QX_ROOT/share/windows/installer.nsi"
 sign "$setup_file" setup.exe
 echo "built $setup_file"
-[ "$build_only" -eq 0 ] || exit 0
-
-echo "== qx.exe, the zip and the installer under wine"
-harness="$build/harness"
-cmake -S "$QX_ROOT" -B "$harness" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_WARNINGS_AS_ERRORS=ON \
-    -DQX_WINDOWS_EXECUTABLE="$build/game/qx.exe" -DQX_WINDOWS_DIST="$dist" -DQX_WINDOWS_TOOLKIT="$toolkit" -DQX_WINE_PREFIX="$build/wine" >/dev/null
-cmake --build "$harness" --target qx_windows_tests
-# The tests run with a home of their own, empty, and must leave it so: wine's
-# prefix is under build/, and nothing of theirs may reach a user's home.
-home="$build/home"
-rm -rf "$home"
-mkdir -p "$home"
-status=0
-env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME HOME="$home" \
-    ctest --test-dir "$harness" -L windows --output-on-failure || status=$?
-if [ -n "$(find "$home" -mindepth 1 -print -quit)" ]; then
-    echo "The Windows tests wrote into the home they were given:" >&2
-    find "$home" -mindepth 1 >&2
-    status=1
-fi
-exit "$status"

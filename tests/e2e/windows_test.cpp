@@ -700,10 +700,15 @@ protected:
         removeEveryInstall();
     }
 
-    // No Qx in the prefix, whatever an earlier test left.
+    // No Qx in the prefix, whatever an earlier test left: its keys gone from
+    // the registry's 64-bit and 32-bit views alike, where an installer of
+    // either kind would have written them.
     void removeEveryInstall() {
-        runInWine({QX_WINE64, "reg", "delete", kUninstallKey, "/f", "/reg:64"});
-        runInWine({QX_WINE64, "reg", "delete", kUserKey, "/f", "/reg:64"});
+        for (const std::string& key : {kUninstallKey, kUserKey}) {
+            for (const char* view : {"/reg:64", "/reg:32"}) {
+                runInWine({QX_WINE64, "reg", "delete", key, "/f", view});
+            }
+        }
         waitForWineToFinish();
         for (const std::string& folder : {kDefaultFolder, kGamesFolder, std::string("C:\\Other"), kUserFolder}) {
             fs::remove_all(inPrefix(folder));
@@ -775,9 +780,12 @@ protected:
         const std::string forAll = (stage / "uninstall-all.exe").string();
         const std::string forMe = (stage / "uninstall-user.exe").string();
         const std::string setup = (fs::path(QX_WINDOWS_SCRATCH) / ("Qx-" + version + "-setup.exe")).string();
-        const std::vector<std::string> facts = {"-V2", "-NOCD", "-DQX_VERSION=" + version,
+        const std::vector<std::string> facts = {"-V2",
+                                                "-NOCD",
+                                                "-DQX_VERSION=" + version,
                                                 "-DQX_VERSION_QUAD=" + version + ".0.0",
-                                                "-DQX_PUBLISHER=The Qx developers", "-DQX_ICON=" QX_WINDOWS_ICON,
+                                                "-DQX_PUBLISHER=The Qx developers",
+                                                "-DQX_ICON=" QX_WINDOWS_ICON,
                                                 "-DQX_WIZARD_BITMAP=" QX_WINDOWS_WIZARD_BITMAP};
         for (const auto& made :
              {std::vector<std::string>{"-DQX_UNINSTALLER", "-DQX_FOR_ALL_USERS", "-DQX_OUTFILE=" + forAll},
@@ -1127,11 +1135,11 @@ TEST_F(WindowsInstallerPages, AFirstInstallShowsTheVersionTheGamesPictureAndNoSt
     const std::string welcomeShot = windowsPath(QX_WINDOWS_SCRATCH "/welcome.bmp");
     const std::string finishShot = windowsPath(QX_WINDOWS_SCRATCH "/finish.bmp");
     Child setup = startShown({kSetup});
-    const auto [walked, printed] = walk(kSetupTitle, {"until:Welcome to " + std::string(kSetupTitle), "dump",
-                                                      "shot:" + welcomeShot, "click:1", "until:License Agreement",
-                                                      "click:1", "until:Choose Users", "dump", "click:1",
-                                                      "until:Choose Install Location", "dump", "click:1",
-                                                      "until:Completing", "dump", "shot:" + finishShot, "click:1"});
+    const auto [walked, printed] =
+        walk(kSetupTitle, {"until:Welcome to " + std::string(kSetupTitle), "dump", "shot:" + welcomeShot, "click:1",
+                           "until:License Agreement", "click:1", "until:Choose Users", "dump", "click:1",
+                           "until:Choose Install Location", "dump", "click:1", "until:Completing", "dump",
+                           "shot:" + finishShot, "click:1"});
     ASSERT_TRUE(walked) << printed << "\nthe installer " << (setup.running() ? "runs" : "has ended") << ":\n"
                         << setup.stderrText();
     EXPECT_TRUE(endedWith(setup.waitFor(kWinePatience), 0)) << setup.stderrText();
@@ -1183,8 +1191,7 @@ TEST_F(WindowsInstallerPages, AnUpgradeSaysWhatReplacesWhatAndCancelAsksFirst) {
     EXPECT_TRUE(endedWith(setup.waitFor(kWinePatience), 1)) << setup.stderrText();
     const auto windows = dumps(printed);
     ASSERT_EQ(windows.size(), 2u) << printed;
-    EXPECT_TRUE(saysSomewhere(windows[0], "Qx " QX_VERSION " replaces Qx 0.9 in " + kCustomFolder + "."))
-        << printed;
+    EXPECT_TRUE(saysSomewhere(windows[0], "Qx " QX_VERSION " replaces Qx 0.9 in " + kCustomFolder + ".")) << printed;
     const Control* folder = control(windows[0], 1019);
     ASSERT_TRUE(folder) << printed;
     EXPECT_EQ(folder->text, kCustomFolder);
@@ -1309,7 +1316,8 @@ TEST_F(Windows, MovedToADenserMonitorTheWindowTakesTheSuggestedSizeAndTheSceneFi
     EXPECT_TRUE(game_->waitUntil([&] {
         const Placement where = game_->placement();
         return where.width == 900 && where.height == 900;
-    })) << "the window kept " << game_->placement().width << " x " << game_->placement().height;
+    })) << "the window kept "
+        << game_->placement().width << " x " << game_->placement().height;
     // The picture follows: the same scene, measured at 600 px, and still
     // answering the keys.
     EXPECT_TRUE(game_->waitForFrame([](const Frame& f) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Signing, and rebuilding the signed files without the key: with a throwaway
-# certificate made here, scripts/windows.sh --build signs qx.exe, both
+# certificate made here, scripts/windows.sh signs qx.exe, both
 # uninstallers and the installer and keeps their detached signatures; built
 # again in another copy of the tree with only those signatures, it gives the
 # same bytes, which osslsigncode verifies against the certificate; and a
@@ -34,14 +34,14 @@ copy() {  # FOLDER
 files=(dist/Qx-*-win64.zip dist/Qx-*-setup.exe)
 copy "$work/signed"
 QX_SIGNING_KEY="$work/key.pem" QX_SIGNING_CERT="$work/certificate.pem" \
-    "$work/signed/scripts/windows.sh" --build >"$work/signed.log" 2>&1 || { tail -n 20 "$work/signed.log"; exit 1; }
+    "$work/signed/scripts/windows.sh" >"$work/signed.log" 2>&1 || { tail -n 20 "$work/signed.log"; exit 1; }
 signatures="$work/signed/build/windows/dist/signatures"
 for name in qx.exe uninstall-all.exe uninstall-user.exe setup.exe; do
     [ -s "$signatures/$name.sig" ] || fail "no detached signature of $name"
 done
 
 copy "$work/attached"
-QX_SIGNATURES="$signatures" "$work/attached/scripts/windows.sh" --build >"$work/attached.log" 2>&1 ||
+QX_SIGNATURES="$signatures" "$work/attached/scripts/windows.sh" >"$work/attached.log" 2>&1 ||
     { tail -n 20 "$work/attached.log"; exit 1; }
 for pattern in "${files[@]}" game/qx.exe; do
     for file in "$work/signed/build/windows/"$pattern; do
