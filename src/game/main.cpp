@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <string>
+
 #include "controls/handlers.h"
 #include "game/command_line.h"
 #include "game/game.h"
@@ -12,6 +15,12 @@ constexpr int kBadCommandLine = 2;
 
 // Exit code for a display that cannot be opened, freeglut's own.
 constexpr int kNoDisplay = 1;
+
+// Tells that the display named `name` cannot be opened, and ends.
+[[noreturn]] void refuseDisplay(const std::string& name) {
+    reportToUser(displayRefusal(name));
+    std::exit(kNoDisplay);
+}
 
 // Opens the window with `argv` going to GLUT, and plays for good.
 int play(int argc, char** argv) {
@@ -39,9 +48,9 @@ int main(int argc, char** argv) {
         }
         clearForeignDisplayVariable();
         if (const auto display = unopenableDisplay(line.display())) {
-            reportToUser(displayRefusal(*display));
-            return kNoDisplay;
+            refuseDisplay(*display);
         }
+        whenDisplayCannotOpen(line.display(), refuseDisplay);
         return play(line.argc(), line.argv());
     } else {
         return play(argc, argv);

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "platform/platform.h"
@@ -35,15 +38,43 @@ void reportToUser(const std::string& line) {
 
 void clearForeignDisplayVariable() {}
 
-// Opens the display and closes it again; freeglut opens its own.
-std::optional<std::string> unopenableDisplay(const std::optional<std::string>& requested) {
-    const char* name = requested ? requested->c_str() : nullptr;
-    if (Display* display = XOpenDisplay(name)) {
-        XCloseDisplay(display);
-        return std::nullopt;
+// freeglut's own open of the display is the check: a second connection,
+// opened and closed before freeglut's, would leave an X server with no other
+// client to reset in between, and freeglut's open could meet the reset.
+std::optional<std::string> unopenableDisplay(const std::optional<std::string>& /*requested*/) {
+    return std::nullopt;
+}
+
+namespace {
+
+// What whenDisplayCannotOpen was given.
+std::string displayToOpen;
+void (*refuseDisplay)(const std::string& name) = nullptr;
+
+// freeglut's report of a fault it cannot go on from. It ends the process
+// after calling this hook, but only on its own path: a hook that returns
+// sends it on with what failed, so neither case returns.
+[[noreturn]] void onToolkitError(const char* format, va_list values) {
+    static constexpr char kDisplayFailure[] = "failed to open display";
+    if (refuseDisplay != nullptr && std::strncmp(format, kDisplayFailure, sizeof kDisplayFailure - 1) == 0) {
+        refuseDisplay(displayToOpen);
     }
-    // The name Xlib tried: DISPLAY's value when none was given.
-    return std::string(XDisplayName(name));
+    // Any other fault is told as freeglut tells it, with its exit code.
+    std::fprintf(stderr, "freeglut (%s): ", program_invocation_name);
+    std::vfprintf(stderr, format, values);
+    std::fprintf(stderr, "\n");
+    std::exit(1);
+}
+
+}  // namespace
+
+void whenDisplayCannotOpen(const std::optional<std::string>& requested, void (*refuse)(const std::string& name)) {
+    // The name Xlib tries: DISPLAY's value when none is given. Xlib reads
+    // it without a connection.
+    const char* name = requested ? requested->c_str() : nullptr;
+    displayToOpen = XDisplayName(name);
+    refuseDisplay = refuse;
+    glutInitErrorFunc(onToolkitError);
 }
 
 // An X window's size is in the display's own pixels, and any scaling for a
