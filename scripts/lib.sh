@@ -7,7 +7,7 @@
 QX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Packages to build and run the game.
-QX_PLAY_PACKAGES=(g++ cmake ninja-build freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev)
+QX_PLAY_PACKAGES=(g++ cmake ninja-build freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev python3)
 # Packages the tests need on top of those.
 QX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valgrind shellcheck)
 
@@ -15,7 +15,7 @@ QX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valg
 # unit tests' among them, and the tools that build them), check them and
 # what ships with them, and run the package's smoke test and watch what it
 # runs.
-QX_PACKAGE_PACKAGES=(build-essential debhelper cmake libgl-dev libglu1-mesa-dev libglut-dev libx11-dev
+QX_PACKAGE_PACKAGES=(build-essential debhelper cmake libgl-dev libglu1-mesa-dev libglut-dev libx11-dev python3
     libgtest-dev libxtst-dev dpkg-dev lintian desktop-file-utils appstream man-db mandoc xvfb xdotool
     x11-utils libgl1-mesa-dri strace faketime diffoscope-minimal)
 

@@ -28,10 +28,11 @@ int initScene(int argc, char** argv) {
     glutInit(&argc, argv);
     glutCreateWindow(kWindowTitle);
     labelCurrentWindow();
-    followDisplayScale();
 
     glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
     glViewport(0, 0, side, side);
+    // After the viewport, which it sets again where it scales the window.
+    followDisplayScale();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(kFieldOfView, kAspect, kNearPlane, kFarPlane);

@@ -72,12 +72,17 @@ void whenDisplayCannotOpen(const std::optional<std::string>& requested, void (*r
 // inch), in the pixels of the display the game opens on, so that the window
 // takes the same room on a denser display and is drawn sharp at its density.
 // Where the windowing system scales windows itself, or leaves their size to
-// the user's settings, it is `size` unchanged.
+// the user's settings, it is `size` unchanged; so it is where the display's
+// scale is known only once the display is open (X11), and
+// followDisplayScale scales the window.
 int scaledForDisplay(int size);
 
 // Keeps the window that freeglut has just created, and whose OpenGL context
 // is current, scaled for the display it stands on when it moves to one of
-// another density. Does nothing where windows are not told of that.
+// another density. Does nothing where windows are not told of that. On X11
+// it scales the window, opened at the game's own size, by the desktop's
+// scale (the resource database's Xft.dpi over 96), no larger than the
+// screen, and sets the viewport to it; a size from the command line stays.
 void followDisplayScale();
 
 // --- The window's identity

@@ -24,19 +24,25 @@ int ignoreXErrors(Display*, XErrorEvent*) {
 }  // namespace
 
 GameProcess::GameProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                         const std::vector<std::string>& launcher, const std::string& executable) {
+                         const std::vector<std::string>& launcher, const std::string& executable,
+                         const std::string& resources) {
+    XSetErrorHandler(ignoreXErrors);
+    display_ = XOpenDisplay(server_.display().c_str());
+    if (display_ == nullptr) {
+        throw std::runtime_error("cannot connect to the test's X server");
+    }
+    if (!resources.empty()) {
+        XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+        XSync(display_, False);
+    }
+
     std::vector<std::string> argv = launcher;
     argv.push_back(executable);
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> environment{"DISPLAY=" + server_.display()};
     environment.insert(environment.end(), env.begin(), env.end());
     game_ = std::make_unique<Child>(Child::start(argv, environment, {}, /*captureStderr=*/true));
-
-    XSetErrorHandler(ignoreXErrors);
-    display_ = XOpenDisplay(server_.display().c_str());
-    if (display_ == nullptr) {
-        throw std::runtime_error("cannot connect to the test's X server");
-    }
 }
 
 GameProcess::~GameProcess() {

@@ -44,9 +44,12 @@ public:
     // command such as valgrind that runs it) when one is given, with each
     // "NAME=VALUE" of `env` set. Does not wait for its window: see
     // waitForWindow. Another program that opens a window titled "Qx" can
-    // stand in for the game as `executable`.
+    // stand in for the game as `executable`. `resources`, when given, is the
+    // server's resource database (as xrdb loads it: "Xft.dpi: 192\n") from
+    // before the game starts.
     explicit GameProcess(const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {},
-                         const std::vector<std::string>& launcher = {}, const std::string& executable = QX_EXECUTABLE);
+                         const std::vector<std::string>& launcher = {}, const std::string& executable = QX_EXECUTABLE,
+                         const std::string& resources = {});
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
