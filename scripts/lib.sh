@@ -8,8 +8,9 @@ QX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Packages to build and run the game.
 QX_PLAY_PACKAGES=(g++ cmake ninja-build freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev python3)
-# Packages the tests need on top of those.
-QX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valgrind shellcheck)
+# Packages the tests need on top of those (mutter and Xwayland for the Wayland
+# session).
+QX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valgrind shellcheck mutter xwayland dbus-daemon)
 
 # Packages to make the Debian packages (debian/control's Build-Depends, the
 # unit tests' among them, and the tools that build them), check them and
