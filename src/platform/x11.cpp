@@ -134,10 +134,10 @@ void followDisplayScale() {
     if (side == gameSize || side <= 0) {
         return;
     }
-    // Straight after the map request, so that the window is shown at this
-    // size; freeglut learns it from the server's notice, as of any resize.
+    // Right after the window is made, before anything waits on the server,
+    // so that it is shown at this size; freeglut learns the size from the
+    // server's notice, as of any resize.
     XResizeWindow(display, window, static_cast<unsigned>(side), static_cast<unsigned>(side));
-    XFlush(display);
     glViewport(0, 0, side, side);
 }
 
