@@ -20,6 +20,10 @@ QX_PACKAGE_PACKAGES=(build-essential debhelper cmake libgl-dev libglu1-mesa-dev 
     libgtest-dev libxtst-dev dpkg-dev lintian desktop-file-utils appstream man-db mandoc xvfb xdotool
     x11-utils libgl1-mesa-dri strace faketime diffoscope-minimal)
 
+# Packages scripts/cross.sh needs on top of the tests' and the packages': the
+# root file systems for other architectures and qemu's user-mode emulator.
+QX_CROSS_PACKAGES=(mmdebstrap qemu-user-static)
+
 # Packages scripts/release.sh --check needs on top of those: the install and
 # purge test in a fresh system and the Debian test runner.
 QX_RELEASE_PACKAGES=(piuparts autopkgtest zip unzip)

@@ -4,7 +4,9 @@
 # briefly as a smoke test), the scripts' checks, the Linux suites and then
 # the Debian packages made and checked with the distribution's validators;
 # the Linux suites again in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer; then the Windows stage (scripts/windows.sh:
+# UndefinedBehaviorSanitizer; the package for arm64, armhf and i386, each
+# built and played in a root file system of its own (scripts/cross.sh); then
+# the Windows stage (scripts/windows.sh:
 # qx.exe cross-built and played under wine) and last the web stage
 # (scripts/web.sh --test: the page built with emscripten and played in
 # Chromium, Firefox and WebKitGTK). Needs no display: the tests start their
@@ -30,6 +32,9 @@ ctest --test-dir "$QX_ROOT/build/sanitize" --output-on-failure -j "$jobs" -LE sc
 
 echo "== package"
 ctest --test-dir "$plain" --output-on-failure -j "$jobs" -L packaging
+
+echo "== other architectures"
+"$QX_ROOT/scripts/cross.sh"
 
 echo "== Windows"
 "$QX_ROOT/scripts/windows.sh"
