@@ -356,7 +356,10 @@ shared-libraries)  # DEB: the game links its libraries as shared objects, so tha
     for library in libglut.so libGLU.so libOpenGL.so; do
         grep -q "^$library" <<<"$needed" || { echo "the game does not need $library" >&2; exit 1; }
     done
-    nm --dynamic --undefined-only "$game" | grep -qw glutInit || { echo "glutInit is not imported" >&2; exit 1; }
+    # Read whole before the search: grep -q leaving at its first match would
+    # cut nm off mid-write, and pipefail would take that for a failure.
+    imported=$(nm --dynamic --undefined-only "$game")
+    grep -qw glutInit <<<"$imported" || { echo "glutInit is not imported" >&2; exit 1; }
     defined=$(nm --dynamic --defined-only "$game" | awk '{print $3}' | grep -E '^(glut|glu|gl)[A-Z]' || true)
     [ -z "$defined" ] || { echo "the binary defines library functions itself: $defined" >&2; exit 1; }
     ;;
