@@ -16,12 +16,6 @@ constexpr int kBadCommandLine = 2;
 // Exit code for a display that cannot be opened, freeglut's own.
 constexpr int kNoDisplay = 1;
 
-// Tells that the display named `name` cannot be opened, and ends.
-[[noreturn]] void refuseDisplay(const std::string& name) {
-    reportToUser(displayRefusal(name));
-    std::exit(kNoDisplay);
-}
-
 // Opens the window with `argv` going to GLUT, and plays for good.
 int play(int argc, char** argv) {
     initScene(argc, argv);
@@ -47,6 +41,11 @@ int main(int argc, char** argv) {
             return kBadCommandLine;
         }
         clearForeignDisplayVariable();
+        // Tells that the display named `name` cannot be opened, and ends.
+        const auto refuseDisplay = [](const std::string& name) {
+            reportToUser(displayRefusal(name));
+            std::exit(kNoDisplay);
+        };
         if (const auto display = unopenableDisplay(line.display())) {
             refuseDisplay(*display);
         }
