@@ -13,6 +13,23 @@ foreach(size IN LISTS QX_ICON_SIZES)
           DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
 endforeach()
 
+# The window's own icon, for a desktop that shows it without the desktop
+# entry (_NET_WM_ICON): its pixels made at build time from the icon's images
+# in share/, the Windows icon's bitmaps for the small sizes and the PNGs for
+# the large, both made from the SVG by scripts/icons.sh.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(qx_icon_sources "${QX_SHARE}/windows/qx.ico")
+foreach(size IN LISTS QX_ICON_SIZES)
+  list(APPEND qx_icon_sources "${QX_SHARE}/icons/${size}x${size}/${QX_APP_ID}.png")
+endforeach()
+set(qx_window_icon "${PROJECT_BINARY_DIR}/window_icon.cpp")
+add_custom_command(OUTPUT "${qx_window_icon}"
+                   COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/cmake/window_icon.py" "${qx_window_icon}"
+                           ${qx_icon_sources}
+                   DEPENDS "${PROJECT_SOURCE_DIR}/cmake/window_icon.py" ${qx_icon_sources}
+                   COMMENT "Making the window's icon" VERBATIM)
+target_sources(qx_game PRIVATE "${qx_window_icon}")
+
 # The manual page and the changelog go in gzipped, as the distribution keeps
 # them; -n leaves the name and time out, so that the same text gives the same
 # bytes.

@@ -7,17 +7,23 @@
 QX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Packages to build and run the game.
-QX_PLAY_PACKAGES=(g++ cmake ninja-build freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev)
-# Packages the tests need on top of those.
-QX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valgrind shellcheck python3-yaml)
+QX_PLAY_PACKAGES=(g++ cmake ninja-build freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev python3)
+# Packages the tests need on top of those (mutter and Xwayland for the Wayland
+# session).
+QX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valgrind shellcheck python3-yaml mutter
+    xwayland dbus-daemon)
 
 # Packages to make the Debian packages (debian/control's Build-Depends, the
 # unit tests' among them, and the tools that build them), check them and
 # what ships with them, run the package's smoke test and watch what it
 # runs, and sign and check a release's sums.
-QX_PACKAGE_PACKAGES=(build-essential debhelper cmake libgl-dev libglu1-mesa-dev libglut-dev libx11-dev
+QX_PACKAGE_PACKAGES=(build-essential debhelper cmake libgl-dev libglu1-mesa-dev libglut-dev libx11-dev python3
     libgtest-dev libxtst-dev dpkg-dev lintian desktop-file-utils appstream man-db mandoc xvfb xdotool
     x11-utils libgl1-mesa-dri strace faketime diffoscope-minimal gpg gpgv)
+
+# Packages scripts/cross.sh needs on top of the tests' and the packages': the
+# root file systems for other architectures and qemu's user-mode emulator.
+QX_CROSS_PACKAGES=(mmdebstrap qemu-user-static)
 
 # Packages scripts/release.sh --check needs on top of those: the install and
 # purge test in a fresh system and the Debian test runner.

@@ -27,11 +27,14 @@ int initScene(int argc, char** argv) {
     glutInitWindowPosition(0, 0);
     glutInit(&argc, argv);
     glutCreateWindow(kWindowTitle);
-    labelCurrentWindow();
+    // The viewport first, which the scaling sets again where it resizes the
+    // window; the resize before the labels, whose properties wait on the
+    // server.
+    glViewport(0, 0, side, side);
     followDisplayScale();
+    labelCurrentWindow();
 
     glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
-    glViewport(0, 0, side, side);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(kFieldOfView, kAspect, kNearPlane, kFarPlane);

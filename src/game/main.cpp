@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <string>
+
 #include "controls/handlers.h"
 #include "game/command_line.h"
 #include "game/game.h"
@@ -38,10 +41,15 @@ int main(int argc, char** argv) {
             return kBadCommandLine;
         }
         clearForeignDisplayVariable();
+        // Tells that the display named `name` cannot be opened, and ends.
+        const auto refuseDisplay = [](const std::string& name) {
+            reportToUser(displayRefusal(name));
+            std::exit(kNoDisplay);
+        };
         if (const auto display = unopenableDisplay(line.display())) {
-            reportToUser(displayRefusal(*display));
-            return kNoDisplay;
+            refuseDisplay(*display);
         }
+        whenDisplayCannotOpen(line.display(), refuseDisplay);
         return play(line.argc(), line.argv());
     } else {
         return play(argc, argv);

@@ -56,20 +56,33 @@ void clearForeignDisplayVariable();
 // -display value, when there is one, else the system's default. Gives the
 // display's name, as freeglut would take it, when it cannot be opened, so
 // that the game says so itself: freeglut would print the name raw, control
-// bytes and all, however long. Nothing when it opens, or where GLUT
-// opens no display by name.
+// bytes and all, however long. Nothing when it opens, where GLUT opens no
+// display by name, or where freeglut's own open is the check (X11: see
+// whenDisplayCannotOpen).
 std::optional<std::string> unopenableDisplay(const std::optional<std::string>& requested);
+
+// Where freeglut's glutInit opens the display itself and a check of its own
+// would need a connection of its own (X11), has `refuse` called with the
+// display's name, as freeglut takes it (`requested`, else the system's
+// default), when that open fails, in place of freeglut's own report.
+// `refuse` ends the process. Does nothing elsewhere.
+void whenDisplayCannotOpen(const std::optional<std::string>& requested, void (*refuse)(const std::string& name));
 
 // `size`, given in the pixels of a display of ordinary density (96 dots per
 // inch), in the pixels of the display the game opens on, so that the window
 // takes the same room on a denser display and is drawn sharp at its density.
 // Where the windowing system scales windows itself, or leaves their size to
-// the user's settings, it is `size` unchanged.
+// the user's settings, it is `size` unchanged; so it is where the display's
+// scale is known only once the display is open (X11), and
+// followDisplayScale scales the window.
 int scaledForDisplay(int size);
 
 // Keeps the window that freeglut has just created, and whose OpenGL context
 // is current, scaled for the display it stands on when it moves to one of
-// another density. Does nothing where windows are not told of that.
+// another density. Does nothing where windows are not told of that. On X11
+// it scales the window, opened at the game's own size, by the desktop's
+// scale (the resource database's Xft.dpi over 96), no larger than the
+// screen, and sets the viewport to it; a size from the command line stays.
 void followDisplayScale();
 
 // --- The window's identity

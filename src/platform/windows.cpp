@@ -68,6 +68,10 @@ std::optional<std::string> unopenableDisplay(const std::optional<std::string>& r
     return requested;
 }
 
+// freeglut opens no display by name here: unopenableDisplay has tried it.
+void whenDisplayCannotOpen(const std::optional<std::string>& /*requested*/,
+                           void (* /*refuse*/)(const std::string& name)) {}
+
 // The game declares itself aware of each monitor's density (its manifest),
 // so Windows neither scales its window nor stretches its picture: the game
 // sizes the window itself, and the picture is drawn at the display's pixels.

@@ -25,6 +25,18 @@ inline ::testing::AssertionResult endsWithCode(GameProcess& game, int expected,
     return ::testing::AssertionSuccess();
 }
 
+// A frame of `side` pixels sampled from a larger one of the same picture:
+// what the window at the game's own size would show, for the same checks.
+inline Frame sampledTo(const Frame& large, int side) {
+    Frame small(side, side);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            small.at(x, y) = large.at(x * large.width() / side, y * large.height() / side);
+        }
+    }
+    return small;
+}
+
 // The grey sky above and beside the far end of the floor, and the green
 // board there.
 

@@ -5,6 +5,9 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "checks.h"
 #include "play_cases.h"
 #include "support/game_process.h"
@@ -60,6 +63,67 @@ TEST_F(Play, TheWindowOpensAtTheCornerLabelledForTheDesktop) {
     EXPECT_TRUE(game.waitUntil([&] { return game.windowPid().has_value() && !game.windowClass().first.empty(); }));
     EXPECT_EQ(game.windowClass(), (std::pair<std::string, std::string>{"qx", "Qx"}));
     EXPECT_EQ(game.windowPid(), game.pid());
+}
+
+// The colour classes the icon's picture is drawn in (share/icons' SVG).
+enum class IconColour { Clear, Grey, Green, Teal, White, Other };
+
+IconColour classify(unsigned long argb) {
+    const auto alpha = (argb >> 24) & 0xff, r = (argb >> 16) & 0xff, g = (argb >> 8) & 0xff, b = argb & 0xff;
+    const auto near = [](unsigned long v, unsigned long to) { return v + 24 >= to && v <= to + 24; };
+    if (alpha == 0) {
+        return IconColour::Clear;
+    }
+    if (alpha < 0xf0) {
+        return IconColour::Other;
+    }
+    if (r > 0xd0 && g > 0xd0 && b > 0xd0) {
+        return IconColour::White;
+    }
+    if (near(r, 0x80) && near(g, 0x80) && near(b, 0x80)) {
+        return IconColour::Grey;
+    }
+    if (g > 0xd0 && r < 0x60 && b < 0xa0) {
+        return IconColour::Green;
+    }
+    if (r < 0x20 && g > 0x50 && near(g, b)) {
+        return IconColour::Teal;
+    }
+    return IconColour::Other;
+}
+
+TEST_F(Play, TheWindowCarriesTheGamesIconAtEverySize) {
+    // Where the picture's parts stand, in 256ths of the side: the tile's
+    // clear corner, the grey sky, the green board, the teal floor just below
+    // it and the white ball.
+    struct Sample {
+        int x, y;
+        IconColour colour;
+    };
+    const Sample samples[] = {{1, 1, IconColour::Clear},     {40, 40, IconColour::Grey},
+                              {128, 64, IconColour::Green},  {128, 112, IconColour::Teal},
+                              {128, 178, IconColour::White}, {254, 254, IconColour::Clear}};
+    ASSERT_TRUE(game.waitUntil([&] { return !game.cardinals("_NET_WM_ICON").empty(); })) << "no _NET_WM_ICON";
+    const std::vector<unsigned long> icon = game.cardinals("_NET_WM_ICON");
+    std::vector<unsigned long> sides;
+    for (size_t at = 0; at + 2 <= icon.size();) {
+        const unsigned long width = icon[at], height = icon[at + 1];
+        ASSERT_EQ(width, height) << "image " << sides.size();
+        ASSERT_LE(at + 2 + width * height, icon.size()) << "the " << width << " px image runs past the end";
+        sides.push_back(width);
+        for (const Sample& sample : samples) {
+            const unsigned long x = sample.x * width / 256, y = sample.y * height / 256;
+            EXPECT_EQ(classify(icon[at + 2 + y * width + x]), sample.colour)
+                << width << " px image at " << x << "," << y << ": " << std::hex << icon[at + 2 + y * width + x];
+        }
+        at += 2 + width * height;
+    }
+    ASSERT_FALSE(sides.empty());
+    EXPECT_EQ(sides.front(), 16u);
+    EXPECT_EQ(sides.back(), 256u);
+    for (const unsigned long side : {32ul, 48ul, 64ul, 128ul}) {
+        EXPECT_NE(std::find(sides.begin(), sides.end(), side), sides.end()) << "no " << side << " px image";
+    }
 }
 
 TEST_F(Play, LaunchUntilAHitThenNothingBringsTheBallBack) {

@@ -162,6 +162,42 @@ install-tree)  # BUILD_DIR EXPECTED_LIST: a cmake install holds exactly the list
     DESTDIR="$root" cmake --install "$1" --prefix /usr >/dev/null
     diff -u "$2" <(cd "$root" && find . -type f | sort)
     ;;
+documented-install)  # SOURCE_DIR: the install commands of docs/packaging.md, as written,
+    # in a folder that links the sources (and the packages made): sudo's
+    # installs go to a scratch root, apt's is simulated. Then the same with
+    # the other place for the game that the page names.
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    for entry in "$1"/* "$1"/.[!.]*; do
+        [ -e "$entry" ] && [ "$(basename "$entry")" != build ] && ln -s "$entry" "$work/"
+    done
+    mkdir -p "$work/build" "$work/root"
+    ln -s "$1/build/package" "$work/build/package"
+    mapfile -t commands < <(sed -n 's/^    \(\(sudo \)\?\(cmake\|apt\) .*\)$/\1/p' "$1/docs/packaging.md")
+    [ ${#commands[@]} -ge 4 ] || { echo "docs/packaging.md names ${#commands[@]} install commands"; exit 1; }
+    run() {  # COMMAND: one line of the page, with its comment
+        local line=${1%%#*} shown=${1#*# }
+        read -r -a words <<<"$line"
+        case ${words[0]}:${words[1]} in
+        sudo:apt) (cd "$work" && apt-get install --simulate "${words[@]:3}" >/dev/null) ;;
+        sudo:*) (cd "$work" && DESTDIR="$work/root" "${words[@]:1}" >/dev/null) ;;
+        *) (cd "$work" && "${words[@]}" >/dev/null) ;;
+        esac || { echo "failed: $1"; exit 1; }
+        # A comment naming an installed path: it is there.
+        if [ "$shown" != "$1" ] && [ "${shown#/}" != "$shown" ] && [ ! -e "$work/root$shown" ]; then
+            echo "$1: no $shown"
+            exit 1
+        fi
+    }
+    for command in "${commands[@]}"; do
+        run "$command"
+    done
+    grep -q -- '-DQX_INSTALL_GAMESDIR=bin' "$1/docs/packaging.md" || { echo "the page names no other place"; exit 1; }
+    rm -rf "$work/root"
+    run "cmake -S . -B build/local -DQX_INSTALL_GAMESDIR=bin"
+    run "sudo cmake --install build/local    # /usr/local/bin/qx"
+    [ ! -e "$work/root/usr/local/games/qx" ] || { echo "installed to games/ as well"; exit 1; }
+    ;;
 deb-tree)  # DEB EXPECTED_LIST [EXTRA_FILE...]: the .deb unpacks to the listed files
     # and the Debian-only ones, every entry owned by root with the usual modes
     deb=$1 list=$2
@@ -326,7 +362,10 @@ shared-libraries)  # DEB: the game links its libraries as shared objects, so tha
     for library in libglut.so libGLU.so libOpenGL.so; do
         grep -q "^$library" <<<"$needed" || { echo "the game does not need $library" >&2; exit 1; }
     done
-    nm --dynamic --undefined-only "$game" | grep -qw glutInit || { echo "glutInit is not imported" >&2; exit 1; }
+    # Read whole before the search: grep -q leaving at its first match would
+    # cut nm off mid-write, and pipefail would take that for a failure.
+    imported=$(nm --dynamic --undefined-only "$game")
+    grep -qw glutInit <<<"$imported" || { echo "glutInit is not imported" >&2; exit 1; }
     defined=$(nm --dynamic --defined-only "$game" | awk '{print $3}' | grep -E '^(glut|glu|gl)[A-Z]' || true)
     [ -z "$defined" ] || { echo "the binary defines library functions itself: $defined" >&2; exit 1; }
     ;;

@@ -24,19 +24,39 @@ int ignoreXErrors(Display*, XErrorEvent*) {
 }  // namespace
 
 GameProcess::GameProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                         const std::vector<std::string>& launcher, const std::string& executable) {
+                         const std::vector<std::string>& launcher, const std::string& executable,
+                         const std::string& resources)
+    : server_(std::make_unique<XServer>()), displayName_(server_->display()) {
     std::vector<std::string> argv = launcher;
     argv.push_back(executable);
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> environment{"DISPLAY=" + server_.display()};
+    start(argv, env, resources);
+}
+
+GameProcess::GameProcess(const SharedDisplay& display) : displayName_(display.name) {
+    start({QX_EXECUTABLE}, display.environment, display.resourceDatabase);
+}
+
+std::unique_ptr<GameProcess> GameProcess::onDisplay(const std::string& display, const std::vector<std::string>& env,
+                                                    const std::string& resources) {
+    return std::unique_ptr<GameProcess>(new GameProcess(SharedDisplay(display, env, resources)));
+}
+
+void GameProcess::start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                        const std::string& resources) {
+    XSetErrorHandler(ignoreXErrors);
+    display_ = XOpenDisplay(displayName_.c_str());
+    if (display_ == nullptr) {
+        throw std::runtime_error("cannot connect to the test's X server " + displayName_);
+    }
+    if (!resources.empty()) {
+        XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+        XSync(display_, False);
+    }
+    std::vector<std::string> environment{"DISPLAY=" + displayName_};
     environment.insert(environment.end(), env.begin(), env.end());
     game_ = std::make_unique<Child>(Child::start(argv, environment, {}, /*captureStderr=*/true));
-
-    XSetErrorHandler(ignoreXErrors);
-    display_ = XOpenDisplay(server_.display().c_str());
-    if (display_ == nullptr) {
-        throw std::runtime_error("cannot connect to the test's X server");
-    }
 }
 
 GameProcess::~GameProcess() {
@@ -201,7 +221,9 @@ bool GameProcess::waitUntil(const std::function<bool()>& holds, std::chrono::mil
 void GameProcess::killServer() {
     XCloseDisplay(display_);
     display_ = nullptr;
-    server_.kill();
+    if (server_) {
+        server_->kill();
+    }
 }
 
 }  // namespace testing_support

@@ -44,9 +44,16 @@ public:
     // command such as valgrind that runs it) when one is given, with each
     // "NAME=VALUE" of `env` set. Does not wait for its window: see
     // waitForWindow. Another program that opens a window titled "Qx" can
-    // stand in for the game as `executable`.
+    // stand in for the game as `executable`. `resources`, when given, is the
+    // server's resource database (as xrdb loads it: "Xft.dpi: 192\n") from
+    // before the game starts.
     explicit GameProcess(const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {},
-                         const std::vector<std::string>& launcher = {}, const std::string& executable = QX_EXECUTABLE);
+                         const std::vector<std::string>& launcher = {}, const std::string& executable = QX_EXECUTABLE,
+                         const std::string& resources = {});
+    // The same on a display of another's, `display` (the X server that a
+    // compositor runs, say), which the game and the test share.
+    static std::unique_ptr<GameProcess> onDisplay(const std::string& display, const std::vector<std::string>& env = {},
+                                                  const std::string& resources = {});
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
@@ -93,11 +100,22 @@ public:
     bool running() { return game_->running(); }
     const std::string& stderrText() { return game_->stderrText(); }
 
-    // Stops the X server under the running game.
+    // Stops the X server under the running game (its own only).
     void killServer();
 
 private:
-    XServer server_;
+    struct SharedDisplay {
+        SharedDisplay(std::string display, std::vector<std::string> env, std::string resources)
+            : name(std::move(display)), environment(std::move(env)), resourceDatabase(std::move(resources)) {}
+        std::string name;
+        std::vector<std::string> environment;
+        std::string resourceDatabase;
+    };
+    explicit GameProcess(const SharedDisplay& display);
+    void start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& resources);
+
+    std::unique_ptr<XServer> server_;  // none on another's display
+    std::string displayName_;
     std::unique_ptr<Child> game_;
     Display* display_ = nullptr;
     Window window_ = 0;

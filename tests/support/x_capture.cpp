@@ -31,11 +31,15 @@ bool isViewable(Display* display, Window window) {
     return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
-std::optional<Window> findViewableWindow(Display* display, const char* title) {
-    Window root, parent;
+namespace {
+
+// `title`'s viewable window among the children of `parent`, or, `depth`
+// levels down, among theirs.
+std::optional<Window> findViewableWindowUnder(Display* display, Window parent, const char* title, int depth) {
+    Window root, above;
     Window* children = nullptr;
     unsigned count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
+    if (XQueryTree(display, parent, &root, &above, &children, &count) == 0) {
         return std::nullopt;
     }
     std::optional<Window> found;
@@ -48,10 +52,21 @@ std::optional<Window> findViewableWindow(Display* display, const char* title) {
             XFree(name);
         }
     }
+    for (unsigned i = 0; i < count && !found && depth > 0; ++i) {
+        found = findViewableWindowUnder(display, children[i], title, depth - 1);
+    }
     if (children != nullptr) {
         XFree(children);
     }
     return found;
+}
+
+}  // namespace
+
+std::optional<Window> findViewableWindow(Display* display, const char* title) {
+    // A window manager puts each window in a frame of its own, a child of
+    // the root; without one, the window is the root's child.
+    return findViewableWindowUnder(display, DefaultRootWindow(display), title, 1);
 }
 
 Frame captureWindow(Display* display, Window window) {

@@ -1,12 +1,15 @@
 #include "support/x_server.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 namespace testing_support {
 
@@ -40,7 +43,7 @@ std::string readDisplayNumber(int fd, Child& server) {
 
 }  // namespace
 
-XServer::XServer() {
+XServer::XServer(const XServerOptions& options) {
     int ready[2];
     if (pipe(ready) != 0) {
         throw std::runtime_error("pipe failed");
@@ -48,8 +51,15 @@ XServer::XServer() {
     // The write end stays open in the server, which writes its display
     // number there when it accepts connections. The screen holds the game's
     // window scaled for a display of one and a half times the density.
-    server_ = std::make_unique<Child>(Child::start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp",
-                                                    "-screen", "0", "1280x1024x24", "-ac", "-noreset"}));
+    std::vector<std::string> argv{"Xvfb",    "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp",
+                                  "-screen", "0",          "1280x1024x24",           "-ac"};
+    if (!options.resetsWhenLastClientLeaves) {
+        argv.push_back("-noreset");
+    }
+    if (!options.screenFileFolder.empty()) {
+        argv.insert(argv.end(), {"-fbdir", options.screenFileFolder});
+    }
+    server_ = std::make_unique<Child>(Child::start(argv));
     close(ready[1]);
     try {
         display_ = ":" + readDisplayNumber(ready[0], *server_);
@@ -73,6 +83,37 @@ void XServer::kill() {
             server_->kill(SIGKILL);
         }
     }
+}
+
+std::optional<Rgb> screenPixel(const std::string& screenFileFolder, int x, int y) {
+    // Xvfb's screen file: an XWD header of big-endian 32-bit fields, the
+    // colour map, then the rows, each pixel in the byte order the header
+    // gives (0: least significant byte first).
+    const int fd = open((screenFileFolder + "/Xvfb_screen0").c_str(), O_RDONLY);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    unsigned char header[100];
+    std::optional<Rgb> colour;
+    if (pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header)) {
+        const auto field = [&](int index) {
+            const unsigned char* at = header + 4 * index;
+            return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
+        };
+        constexpr int kHeaderSize = 0, kByteOrder = 7, kBitsPerPixel = 11, kBytesPerLine = 12, kColours = 19;
+        constexpr std::uint32_t kColourEntryBytes = 12;
+        if (field(kBitsPerPixel) == 32 && field(kByteOrder) == 0) {
+            const off_t offset = static_cast<off_t>(field(kHeaderSize) + field(kColours) * kColourEntryBytes +
+                                                    static_cast<std::uint32_t>(y) * field(kBytesPerLine) +
+                                                    static_cast<std::uint32_t>(x) * 4);
+            unsigned char pixel[4];
+            if (pread(fd, pixel, sizeof pixel, offset) == static_cast<ssize_t>(sizeof pixel)) {
+                colour = Rgb{pixel[2], pixel[1], pixel[0]};
+            }
+        }
+    }
+    close(fd);
+    return colour;
 }
 
 const XServer& sharedXServer() {
