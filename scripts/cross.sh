@@ -16,7 +16,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}" "${QX_PACKAGE_PACKAGES[@]}" \
-    "${QX_CROSS_PACKAGES[@]}"
+    "${QX_PACKAGE_CHECK_PACKAGES[@]}" "${QX_CROSS_PACKAGES[@]}"
 architectures=("$@")
 [ ${#architectures[@]} -gt 0 ] || architectures=(arm64 armhf i386)
 out="$QX_ROOT/build/cross"

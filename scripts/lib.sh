@@ -14,20 +14,24 @@ QX_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valg
     xwayland dbus-daemon)
 
 # Packages to make the Debian packages (debian/control's Build-Depends, the
-# unit tests' among them, and the tools that build them), check them and
-# what ships with them, run the package's smoke test and watch what it
-# runs, and sign and check a release's sums.
+# unit tests' among them, and the tools that build them) and to sign and
+# check a release's sums.
 QX_PACKAGE_PACKAGES=(build-essential debhelper cmake libgl-dev libglu1-mesa-dev libglut-dev libx11-dev python3
-    libgtest-dev libxtst-dev dpkg-dev lintian desktop-file-utils appstream man-db mandoc xvfb xdotool
-    x11-utils libgl1-mesa-dri strace faketime diffoscope-minimal gpg gpgv)
+    libgtest-dev libxtst-dev dpkg-dev gpg gpgv)
+# Packages to check them and what ships with them with the distribution's
+# validators, run the package's smoke test and watch what it runs, and build
+# them again at another time and compare.
+QX_PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream man-db mandoc xvfb xdotool x11-utils libgl1-mesa-dri
+    strace faketime diffoscope-minimal)
 
 # Packages scripts/cross.sh needs on top of the tests' and the packages': the
 # root file systems for other architectures and qemu's user-mode emulator.
 QX_CROSS_PACKAGES=(mmdebstrap qemu-user-static)
 
-# Packages scripts/release.sh --check needs on top of those: the install and
-# purge test in a fresh system and the Debian test runner.
-QX_RELEASE_PACKAGES=(piuparts autopkgtest zip unzip)
+# Packages scripts/release.sh --check needs on top of the packages': the
+# second release at another time and its comparison, the install and purge
+# test in a fresh system and the Debian test runner.
+QX_RELEASE_PACKAGES=(faketime diffoscope-minimal piuparts autopkgtest zip unzip)
 
 # Packages to cross-build qx.exe, build the toolkit for it from source
 # (dpkg-dev unpacks the source package), make the zip and the installer, and

@@ -15,8 +15,8 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}" "${QX_PACKAGE_PACKAGES[@]}" \
-    "${QX_CROSS_PACKAGES[@]}" "${QX_WINDOWS_PACKAGES[@]}" "${QX_WINDOWS_TEST_PACKAGES[@]}" "${QX_WEB_PACKAGES[@]}" \
-    "${QX_WEB_TEST_PACKAGES[@]}"
+    "${QX_PACKAGE_CHECK_PACKAGES[@]}" "${QX_CROSS_PACKAGES[@]}" "${QX_WINDOWS_PACKAGES[@]}" \
+    "${QX_WINDOWS_TEST_PACKAGES[@]}" "${QX_WEB_PACKAGES[@]}" "${QX_WEB_TEST_PACKAGES[@]}"
 jobs=$(nproc)
 
 plain="$QX_ROOT/build/test"
