@@ -116,5 +116,19 @@ add_custom_target(qx_page ALL DEPENDS "${QX_WEB_PAGE}" "${QX_WEB_WORKER}")
 # The licence notices of the code the compiler links into qx.js and qx.wasm.
 configure_file("${PROJECT_SOURCE_DIR}/share/notices/web.txt" "${QX_WEB_OUTPUT_DIR}/THIRD-PARTY-NOTICES.txt" COPYONLY)
 
+# The portal's zip (cmake/web_zip.cmake), made when asked for: the target
+# qx_web_zip, remade when any file it holds changes.
+set(QX_WEB_ZIP "${QX_WEB_OUTPUT_DIR}/qx-${PROJECT_VERSION}-web.zip")
+add_custom_command(
+  OUTPUT "${QX_WEB_ZIP}"
+  COMMAND "${CMAKE_COMMAND}" "-DPAGE_DIR=${QX_WEB_OUTPUT_DIR}" "-DZIP=${QX_WEB_ZIP}" "-DSOURCE_DIR=${QX_WEB_SOURCES}"
+          -P "${PROJECT_SOURCE_DIR}/cmake/web_zip.cmake"
+  DEPENDS qx "${QX_WEB_PAGE}" "${QX_WEB_WORKER}" "${QX_WEB_OUTPUT_DIR}/THIRD-PARTY-NOTICES.txt" ${QX_WEB_IMAGES}
+          "${QX_WEB_SOURCES}/qx-sw.js" "${QX_WEB_SOURCES}/qx.webmanifest" "${PROJECT_SOURCE_DIR}/cmake/web_zip.cmake"
+          "${PROJECT_SOURCE_DIR}/cmake/web_offline.cmake" "${PROJECT_SOURCE_DIR}/cmake/web_files.cmake"
+  COMMENT "Packing the page for game portals"
+  VERBATIM)
+add_custom_target(qx_web_zip DEPENDS "${QX_WEB_ZIP}")
+
 # The benchmark's pages, built with qx_web_page as the game's page is.
 include("${PROJECT_SOURCE_DIR}/cmake/web_bench.cmake")

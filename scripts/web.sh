@@ -64,30 +64,6 @@ emcmake cmake -S "$QX_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX
 cmake --build "$build"
 echo "built $page/qx.html"
 
-# The portal's zip: index.html at its root beside the files it loads, all
-# by relative paths, with the manifest and the worker written for that name;
-# the same bytes from the same sources.
-make_zip() {
-    local zip="$page/qx-$QX_VERSION-web.zip" staging names=() name
-    staging=$(mktemp -d)
-    while IFS= read -r name; do
-        case $name in
-        qx.html) cp "$page/qx.html" "$staging/index.html" && names+=(index.html) ;;
-        qx.webmanifest | qx-sw.js) names+=("$name") ;;
-        *) cp "$page/$name" "$staging/" && names+=("$name") ;;
-        esac
-    done < <(cmake -DPRINT=ON -P "$QX_ROOT/cmake/web_files.cmake")
-    # The notices of the code inside qx.js and qx.wasm go with every copy.
-    cp "$page/THIRD-PARTY-NOTICES.txt" "$staging/" && names+=(THIRD-PARTY-NOTICES.txt)
-    cmake -DPAGE_DIR="$staging" -DPAGE=index.html -P "$QX_ROOT/cmake/web_offline.cmake"
-    local epoch=$SOURCE_DATE_EPOCH
-    chmod 0644 "$staging"/*
-    touch -d "@$epoch" "$staging"/*
-    rm -f "$zip"
-    (cd "$staging" && TZ=UTC zip -q -X -D "$zip" "${names[@]}")
-    rm -rf "$staging"
-    echo "built $zip ($(stat -c %s "$zip") bytes)"
-}
 
 # Debian's own python3, which has Debian's Selenium, whatever comes first on PATH.
 python=/usr/bin/python3
@@ -98,7 +74,9 @@ case $mode in
     exec "$python" -m http.server --bind 127.0.0.1 --directory "$page" "$port"
     ;;
 --zip)
-    make_zip
+    cmake --build "$build" --target qx_web_zip
+    zip="$page/qx-$QX_VERSION-web.zip"
+    echo "built $zip ($(stat -c %s "$zip") bytes)"
     ;;
 --bench)
     cmake --build "$build" --target qx_reference_page qx_bare_page
