@@ -175,11 +175,14 @@ documented-install)  # SOURCE_DIR: the install commands of docs/packaging.md, as
     ln -s "$1/build/package" "$work/build/package"
     mapfile -t commands < <(sed -n 's/^    \(\(sudo \)\?\(cmake\|apt\) .*\)$/\1/p' "$1/docs/packaging.md")
     [ ${#commands[@]} -ge 4 ] || { echo "docs/packaging.md names ${#commands[@]} install commands"; exit 1; }
+    # shellcheck disable=SC2068 # the page's words expanded as a shell would
     run() {  # COMMAND: one line of the page, with its comment
         local line=${1%%#*} shown=${1#*# }
         read -r -a words <<<"$line"
         case ${words[0]}:${words[1]} in
-        sudo:apt) (cd "$work" && apt-get install --simulate "${words[@]:3}" >/dev/null) ;;
+        # The package's file is named by a pattern, found as the shell reading
+        # the page finds it.
+        sudo:apt) (cd "$work" && shopt -s failglob && apt-get install --simulate ${words[@]:3} >/dev/null) ;;
         sudo:*) (cd "$work" && DESTDIR="$work/root" "${words[@]:1}" >/dev/null) ;;
         *) (cd "$work" && "${words[@]}" >/dev/null) ;;
         esac || { echo "failed: $1"; exit 1; }
