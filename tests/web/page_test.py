@@ -32,6 +32,26 @@ JARGON = ("Aborted", "RuntimeError", "CompileError", "LinkError", "TypeError", "
 SCROLLING_KEYS = (Keys.SPACE, Keys.ARROW_DOWN, Keys.ARROW_UP, Keys.ARROW_RIGHT, Keys.ARROW_LEFT)
 
 
+def planting(name, source, before_the_loader=True):
+    """A change of a copy of the page: the script `source` added as the file
+    `name`, run before the loader (deferred, as the page's own scripts are)
+    or at the end of the body."""
+    def change(folder):
+        with open(os.path.join(folder, name), "w") as planted:
+            planted.write(source)
+        page = os.path.join(folder, "qx.html")
+        with open(page) as original:
+            html = original.read()
+        if before_the_loader:
+            html = html.replace('<script src="qx-loader.js"',
+                                '<script src="%s" defer></script>\n<script src="qx-loader.js"' % name, 1)
+        else:
+            html = html.replace("</body>", '<script src="%s"></script>\n</body>' % name)
+        with open(page, "w") as changed:
+            changed.write(html)
+    return change
+
+
 class PageTest(PageCase):
     def test_the_page_and_its_first_frame(self):
         started = self.open_page()
@@ -303,15 +323,7 @@ class PageTest(PageCase):
 
     def test_a_browser_with_no_webgl_at_all_is_told_before_the_game_is_fetched(self):
         # A script of the page's own, run before the loader, takes WebGL away.
-        def plant(folder):
-            with open(os.path.join(folder, "no-webgl.js"), "w") as planted:
-                planted.write("delete window.WebGLRenderingContext;\ndelete window.WebGL2RenderingContext;\n")
-            page = os.path.join(folder, "qx.html")
-            with open(page) as original:
-                html = original.read()
-            with open(page, "w") as changed:
-                changed.write(html.replace('<script src="qx-loader.js"',
-                                           '<script src="no-webgl.js" defer></script>\n<script src="qx-loader.js"', 1))
+        plant = planting("no-webgl.js", "delete window.WebGLRenderingContext;\ndelete window.WebGL2RenderingContext;\n")
         server = hosts.changed_copy(self, plant)
         self.open_page(server.url)
         self.assert_failure_told(("needs WebGL", "hardware acceleration"))
@@ -342,17 +354,10 @@ class PageTest(PageCase):
             ("an uncaught error", "throw new Error('planted');"),
         )
         for what, fault in cases:
-            def plant(folder):
-                with open(os.path.join(folder, "planted.js"), "w") as planted:
-                    planted.write("(function wait() {\n"
-                                  "  if (window.Module && Module.calledRun && Module._qxTickCount() > 0) { %s }\n"
-                                  "  else requestAnimationFrame(wait);\n"
-                                  "})();\n" % fault)
-                page = os.path.join(folder, "qx.html")
-                with open(page) as original:
-                    html = original.read()
-                with open(page, "w") as changed:
-                    changed.write(html.replace("</body>", '<script src="planted.js"></script>\n</body>'))
+            plant = planting("planted.js", "(function wait() {\n"
+                                           "  if (window.Module && Module.calledRun && Module._qxTickCount() > 0) { %s }\n"
+                                           "  else requestAnimationFrame(wait);\n"
+                                           "})();\n" % fault, before_the_loader=False)
             with self.subTest(what):
                 server = hosts.changed_copy(self, plant)
                 self.open_page(server.url)
@@ -366,21 +371,14 @@ class PageTest(PageCase):
         # before its first tick, traps: a script of the page's own, run
         # before the loader, makes the second asking for a context (the
         # loader's check is the first) throw as a trap does.
-        def plant(folder):
-            with open(os.path.join(folder, "planted.js"), "w") as planted:
-                planted.write("(function () {\n"
-                              "  var get = HTMLCanvasElement.prototype.getContext, asked = 0;\n"
-                              "  HTMLCanvasElement.prototype.getContext = function () {\n"
-                              "    if (++asked === 2) throw new WebAssembly.RuntimeError('planted: memory access out of bounds');\n"
-                              "    return get.apply(this, arguments);\n"
-                              "  };\n"
-                              "})();\n")
-            page = os.path.join(folder, "qx.html")
-            with open(page) as original:
-                html = original.read()
-            with open(page, "w") as changed:
-                changed.write(html.replace('<script src="qx-loader.js"',
-                                           '<script src="planted.js" defer></script>\n<script src="qx-loader.js"', 1))
+        plant = planting("planted.js", "(function () {\n"
+                                       "  var get = HTMLCanvasElement.prototype.getContext, asked = 0;\n"
+                                       "  HTMLCanvasElement.prototype.getContext = function () {\n"
+                                       "    if (++asked === 2) throw new WebAssembly.RuntimeError("
+                                       "'planted: memory access out of bounds');\n"
+                                       "    return get.apply(this, arguments);\n"
+                                       "  };\n"
+                                       "})();\n")
         server = hosts.changed_copy(self, plant)
         self.open_page(server.url)
         status = wait_for(lambda: self.script("return window.qxError") and self.status(), "a failure line")
