@@ -220,14 +220,18 @@ int differingPixels(const Argb& a, const Argb& b, int tolerance = 2) {
     return differing;
 }
 
+// The 16-bit little-endian number at `at` of `bytes`, as a shortcut's
+// fields are written.
+unsigned littleEndian16(const std::string& bytes, size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
+                                                                             << 8);
+}
+
 // The file a Windows shortcut (.lnk) starts: the local path its link
 // information holds.
 std::optional<std::string> shortcutTarget(const std::string& lnk) {
-    auto u16 = [&](size_t at) {
-        return static_cast<unsigned>(static_cast<unsigned char>(lnk[at]) | static_cast<unsigned char>(lnk[at + 1])
-                                                                               << 8);
-    };
-    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    auto u16 = [&](size_t at) { return littleEndian16(lnk, at); };
+    auto u32 = [&](size_t at) { return littleEndian16(lnk, at) | littleEndian16(lnk, at + 2) << 16; };
     constexpr size_t kHeaderSize = 0x4c;
     constexpr unsigned kHasTargetList = 0x1, kHasLinkInfo = 0x2;
     if (lnk.size() < kHeaderSize || u32(0) != kHeaderSize) {
@@ -252,11 +256,8 @@ std::optional<std::string> shortcutTarget(const std::string& lnk) {
 // A Windows shortcut's description (its NAME_STRING), as ASCII: what
 // Explorer shows as its comment and tooltip.
 std::optional<std::string> shortcutDescription(const std::string& lnk) {
-    auto u16 = [&](size_t at) {
-        return static_cast<unsigned>(static_cast<unsigned char>(lnk[at]) | static_cast<unsigned char>(lnk[at + 1])
-                                                                               << 8);
-    };
-    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    auto u16 = [&](size_t at) { return littleEndian16(lnk, at); };
+    auto u32 = [&](size_t at) { return littleEndian16(lnk, at) | littleEndian16(lnk, at + 2) << 16; };
     constexpr size_t kHeaderSize = 0x4c;
     constexpr unsigned kHasTargetList = 0x1, kHasLinkInfo = 0x2, kHasName = 0x4, kIsUnicode = 0x80;
     if (lnk.size() < kHeaderSize || u32(0) != kHeaderSize) {
