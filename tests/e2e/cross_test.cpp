@@ -34,8 +34,12 @@ protected:
     GameProcess game{{}, kEnvironment, kLauncher, QX_CROSS_EXECUTABLE};
 };
 
+// An emulated processor runs the game at a few frames a second, the more
+// slowly the busier the machine: a shot's few hundred ticks can take minutes.
+constexpr std::chrono::milliseconds kEmulatedPatience = 10min;
+
 TEST_P(CrossPlay, AsOnEverySystem) {
-    GetParam().play(game, kPatience);
+    GetParam().play(game, kEmulatedPatience);
 }
 
 INSTANTIATE_TEST_SUITE_P(QX_CROSS_ARCHITECTURE, CrossPlay, ::testing::ValuesIn(kPlayCases), playCaseName);

@@ -27,8 +27,9 @@ inline constexpr double kMissY = 0.0;
 inline constexpr double kRestHeight = 0.6;
 
 // Waits until the ball is seen resting at (x, y, z).
-inline ::testing::AssertionResult ballSeenAt(GameProcess& game, double x, double y, double z) {
-    if (game.waitForFrame([&](const Frame& f) { return showsBallAt(f, x, y, z); })) {
+inline ::testing::AssertionResult ballSeenAt(GameProcess& game, double x, double y, double z,
+                                             std::chrono::milliseconds patience = kPatience) {
+    if (game.waitForFrame([&](const Frame& f) { return showsBallAt(f, x, y, z); }, patience)) {
         return ::testing::AssertionSuccess();
     }
     const SceneView view = viewOf(game.capture());
@@ -40,13 +41,15 @@ inline ::testing::AssertionResult ballSeenAt(GameProcess& game, double x, double
 
 // Waits until the board has been seen in `jumps` new places, one after the
 // other: the last of them at least (jumps - 1) * 100 ticks after the first.
-inline bool boardSeenJumping(GameProcess& game, int jumps) {
+inline bool boardSeenJumping(GameProcess& game, int jumps, std::chrono::milliseconds patience = kPatience) {
     Box last = viewOf(game.capture()).board;
     for (int jump = 0; jump < jumps; ++jump) {
-        const auto frame = game.waitForFrame([&](const Frame& f) {
-            const Box board = viewOf(f).board;
-            return board.empty() != last.empty() || board.left != last.left || board.top != last.top;
-        });
+        const auto frame = game.waitForFrame(
+            [&](const Frame& f) {
+                const Box board = viewOf(f).board;
+                return board.empty() != last.empty() || board.left != last.left || board.top != last.top;
+            },
+            patience);
         if (!frame) {
             return false;
         }
@@ -56,8 +59,8 @@ inline bool boardSeenJumping(GameProcess& game, int jumps) {
 }
 
 // One case of the table: what it is called and what it plays. `patience`
-// bounds the wait for the game's end, slower where a system starts and
-// stops programs slowly.
+// bounds each wait, longer where a system starts and stops programs slowly
+// (wine) or runs the game slowly (an emulated processor).
 struct PlayCase {
     const char* name;
     void (*play)(GameProcess& game, std::chrono::milliseconds patience);
@@ -65,68 +68,68 @@ struct PlayCase {
 
 inline const PlayCase kPlayCases[] = {
     {"OpensAtTheGamesSizeAndShowsTheStartScene",
-     [](GameProcess& game, std::chrono::milliseconds) {
+     [](GameProcess& game, std::chrono::milliseconds patience) {
          EXPECT_EQ(game.title(), "Qx");
          const Placement where = game.placement();
          EXPECT_EQ(where.width, 600);
          EXPECT_EQ(where.height, 600);
          expectTheStartScene(game);
-         EXPECT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight));
+         EXPECT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight, patience));
      }},
     {"ArrowsMoveTheBall",
-     [](GameProcess& game, std::chrono::milliseconds) {
-         ASSERT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight));
+     [](GameProcess& game, std::chrono::milliseconds patience) {
+         ASSERT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight, patience));
          game.press(XK_Right, 10);
-         EXPECT_TRUE(ballSeenAt(game, 1.0, kStartY, kRestHeight));
+         EXPECT_TRUE(ballSeenAt(game, 1.0, kStartY, kRestHeight, patience));
          game.press(XK_Left, 10);
-         EXPECT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight));
+         EXPECT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight, patience));
          game.press(XK_Down, 5);
-         EXPECT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight + 0.5));
+         EXPECT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight + 0.5, patience));
          game.press(XK_Up, 5);
-         EXPECT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight));
+         EXPECT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight, patience));
 
          // Up at the resting height is undone by the floor: after it, one
          // Right shows the ball at the same height.
          game.press(XK_Up);
          game.press(XK_Right);
-         EXPECT_TRUE(ballSeenAt(game, 0.1, kStartY, kRestHeight));
+         EXPECT_TRUE(ballSeenAt(game, 0.1, kStartY, kRestHeight, patience));
      }},
     {"AMouseClickChangesNothing",
-     [](GameProcess& game, std::chrono::milliseconds) {
-         ASSERT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight));
+     [](GameProcess& game, std::chrono::milliseconds patience) {
+         ASSERT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight, patience));
          for (const unsigned button : {1u, 2u, 3u}) {
              game.click(button);
          }
          game.press(XK_Right);
-         ASSERT_TRUE(ballSeenAt(game, 0.1, kStartY, kRestHeight));
+         ASSERT_TRUE(ballSeenAt(game, 0.1, kStartY, kRestHeight, patience));
          // A launched ball is still near the start for some ticks; two jumps
          // of the board take at least 100, which would carry it 5 units away.
-         ASSERT_TRUE(boardSeenJumping(game, 2)) << "the board stopped jumping";
+         ASSERT_TRUE(boardSeenJumping(game, 2, patience)) << "the board stopped jumping";
          EXPECT_TRUE(showsBallAt(game.capture(), 0.1, kStartY, kRestHeight)) << "the ball moved after the clicks";
      }},
     {"ABallLaunchedOverTheBoardComesBack",
-     [](GameProcess& game, std::chrono::milliseconds) {
+     [](GameProcess& game, std::chrono::milliseconds patience) {
          // Keys handled before the first tick would start from height 0,
          // which that tick's floor limit then lifts to 0.6: first the
          // resting ball.
-         ASSERT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight));
+         ASSERT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight, patience));
          game.press(XK_Down, 16);  // 2.2 high, over the board's highest top edge of 2
-         ASSERT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight + 1.6));
+         ASSERT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight + 1.6, patience));
          game.press(XK_space);
          const auto end = game.waitForFrame(
-             [](const Frame& f) { return showsHit(f) || showsBallAt(f, 0.0, kMissY, kRestHeight); });
+             [](const Frame& f) { return showsHit(f) || showsBallAt(f, 0.0, kMissY, kRestHeight); }, patience);
          ASSERT_TRUE(end) << "the shot ended in neither a hit nor a miss";
          EXPECT_FALSE(showsHit(*end)) << "a ball over the board hit it";
      }},
     {"EscapeEndsTheGameWithCodeZero",
      [](GameProcess& game, std::chrono::milliseconds patience) {
-         ASSERT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight));
+         ASSERT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight, patience));
          game.press(XK_Escape);
          EXPECT_TRUE(endsWithCode(game, 0, patience));
      }},
     {"TheCloseRequestEndsTheGameWithCodeZero",
      [](GameProcess& game, std::chrono::milliseconds patience) {
-         ASSERT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight));
+         ASSERT_TRUE(ballSeenAt(game, 0.0, kStartY, kRestHeight, patience));
          game.sendCloseRequest();
          EXPECT_TRUE(endsWithCode(game, 0, patience));
      }},
