@@ -227,25 +227,40 @@ unsigned littleEndian16(const std::string& bytes, size_t at) {
                                                                              << 8);
 }
 
-// The file a Windows shortcut (.lnk) starts: the local path its link
-// information holds.
-std::optional<std::string> shortcutTarget(const std::string& lnk) {
-    auto u16 = [&](size_t at) { return littleEndian16(lnk, at); };
-    auto u32 = [&](size_t at) { return littleEndian16(lnk, at) | littleEndian16(lnk, at + 2) << 16; };
+// A Windows shortcut (.lnk) read as far as its link information: its flags
+// and where the link information (the first part after the header and the
+// target list) begins, or nothing when it is no shortcut.
+struct ShortcutLayout {
+    static constexpr unsigned kHasTargetList = 0x1, kHasLinkInfo = 0x2, kHasName = 0x4, kIsUnicode = 0x80;
+    unsigned flags;
+    size_t linkInfo;
+};
+
+unsigned littleEndian32(const std::string& bytes, size_t at) {
+    return littleEndian16(bytes, at) | littleEndian16(bytes, at + 2) << 16;
+}
+
+std::optional<ShortcutLayout> shortcutLayout(const std::string& lnk) {
     constexpr size_t kHeaderSize = 0x4c;
-    constexpr unsigned kHasTargetList = 0x1, kHasLinkInfo = 0x2;
-    if (lnk.size() < kHeaderSize || u32(0) != kHeaderSize) {
+    if (lnk.size() < kHeaderSize || littleEndian32(lnk, 0) != kHeaderSize) {
         return std::nullopt;
     }
-    const unsigned flags = u32(0x14);
+    const unsigned flags = littleEndian32(lnk, 0x14);
     size_t at = kHeaderSize;
-    if (flags & kHasTargetList) {
-        at += 2 + u16(at);
+    if (flags & ShortcutLayout::kHasTargetList) {
+        at += 2 + littleEndian16(lnk, at);
     }
-    if (!(flags & kHasLinkInfo) || at + 20 > lnk.size()) {
+    return ShortcutLayout{flags, at};
+}
+
+// The file a Windows shortcut starts: the local path its link information
+// holds.
+std::optional<std::string> shortcutTarget(const std::string& lnk) {
+    const auto layout = shortcutLayout(lnk);
+    if (!layout || !(layout->flags & ShortcutLayout::kHasLinkInfo) || layout->linkInfo + 20 > lnk.size()) {
         return std::nullopt;
     }
-    const size_t path = at + u32(at + 16);  // LocalBasePathOffset
+    const size_t path = layout->linkInfo + littleEndian32(lnk, layout->linkInfo + 16);  // LocalBasePathOffset
     const size_t end = lnk.find('\0', path);
     if (path >= lnk.size() || end == std::string::npos) {
         return std::nullopt;
@@ -256,28 +271,21 @@ std::optional<std::string> shortcutTarget(const std::string& lnk) {
 // A Windows shortcut's description (its NAME_STRING), as ASCII: what
 // Explorer shows as its comment and tooltip.
 std::optional<std::string> shortcutDescription(const std::string& lnk) {
-    auto u16 = [&](size_t at) { return littleEndian16(lnk, at); };
-    auto u32 = [&](size_t at) { return littleEndian16(lnk, at) | littleEndian16(lnk, at + 2) << 16; };
-    constexpr size_t kHeaderSize = 0x4c;
-    constexpr unsigned kHasTargetList = 0x1, kHasLinkInfo = 0x2, kHasName = 0x4, kIsUnicode = 0x80;
-    if (lnk.size() < kHeaderSize || u32(0) != kHeaderSize) {
+    const auto layout = shortcutLayout(lnk);
+    if (!layout) {
         return std::nullopt;
     }
-    const unsigned flags = u32(0x14);
-    size_t at = kHeaderSize;
-    if (flags & kHasTargetList) {
-        at += 2 + u16(at);
+    size_t at = layout->linkInfo;
+    if (layout->flags & ShortcutLayout::kHasLinkInfo) {
+        at += littleEndian32(lnk, at);
     }
-    if (flags & kHasLinkInfo) {
-        at += u32(at);
-    }
-    if (!(flags & kHasName) || at + 2 > lnk.size()) {
+    if (!(layout->flags & ShortcutLayout::kHasName) || at + 2 > lnk.size()) {
         return std::nullopt;
     }
-    const unsigned count = u16(at);
+    const unsigned count = littleEndian16(lnk, at);
     std::string name;
     for (unsigned i = 0; i < count; ++i) {
-        const size_t c = (flags & kIsUnicode) ? at + 2 + 2 * i : at + 2 + i;
+        const size_t c = (layout->flags & ShortcutLayout::kIsUnicode) ? at + 2 + 2 * i : at + 2 + i;
         if (c >= lnk.size()) {
             return std::nullopt;
         }
