@@ -23,6 +23,7 @@ TEST(NoDisplay, EndsWithTheGamesOwnLineAndCodeOne) {
         std::vector<std::string> unsetEnv;
         std::string line;
     };
+    // clang-format off
     const Case cases[] = {
         {"no DISPLAY at all", {}, {}, {"DISPLAY"}, "qx: cannot open display \"\""},
         {"a display that does not exist", {}, {"DISPLAY=:4093"}, {}, "qx: cannot open display \":4093\""},
@@ -33,6 +34,7 @@ TEST(NoDisplay, EndsWithTheGamesOwnLineAndCodeOne) {
         {"a hostile -display", {"-display", hostile}, {}, {},
          "qx: cannot open display \"" + shown + "\""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> argv = {QX_EXECUTABLE};

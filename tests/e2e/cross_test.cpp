@@ -3,7 +3,6 @@
 // qemu's user-mode emulator, or natively through that architecture's own
 // dynamic loader, with its libraries from the root file system it was built
 // in (scripts/cross.sh).
-#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,12 +23,7 @@ class CrossPlay : public ::testing::TestWithParam<PlayCase> {
 protected:
     void SetUp() override { ASSERT_TRUE(game.waitForWindow()) << game.stderrText(); }
 
-    void TearDown() override {
-        if (game.running()) {
-            game.press(XK_Escape);
-            game.waitForExit();
-        }
-    }
+    void TearDown() override { game.quitIfRunning(); }
 
     GameProcess game{{}, kEnvironment, kLauncher, QX_CROSS_EXECUTABLE};
 };

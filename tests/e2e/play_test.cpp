@@ -21,12 +21,7 @@ class Play : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(game.waitForWindow()) << game.stderrText(); }
 
-    void TearDown() override {
-        if (game.running()) {
-            game.press(XK_Escape);
-            game.waitForExit();
-        }
-    }
+    void TearDown() override { game.quitIfRunning(); }
 
     ::testing::AssertionResult ballSeenAt(double x, double y, double z) {
         return testing_support::ballSeenAt(game, x, y, z);

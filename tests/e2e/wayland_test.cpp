@@ -35,9 +35,8 @@ protected:
     }
 
     void TearDown() override {
-        if (game && game->running()) {
-            game->press(XK_Escape);
-            game->waitForExit();
+        if (game) {
+            game->quitIfRunning();
         }
         game.reset();
     }

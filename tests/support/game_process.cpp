@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <stdexcept>
 #include <thread>
@@ -63,6 +64,13 @@ GameProcess::~GameProcess() {
     game_.reset();  // kills the game if it still runs
     if (display_ != nullptr) {
         XCloseDisplay(display_);
+    }
+}
+
+void GameProcess::quitIfRunning() {
+    if (running()) {
+        press(XK_Escape);
+        waitForExit();
     }
 }
 

@@ -98,6 +98,9 @@ public:
 
     std::optional<Exit> waitForExit(std::chrono::milliseconds limit = kPatience) { return game_->waitFor(limit); }
     bool running() { return game_->running(); }
+    // Ends the game as a player leaves it, with Esc, if it still runs; waits
+    // for it to exit.
+    void quitIfRunning();
     const std::string& stderrText() { return game_->stderrText(); }
 
     // Stops the X server under the running game (its own only).
