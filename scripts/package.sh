@@ -63,8 +63,7 @@ if [ "$clean_root" -eq 0 ]; then
         dpkg-buildpackage --build=full --no-sign "${jobs[@]}")
     echo machine >"$out/build-root"
 else
-    qx_require_packages mmdebstrap 2>>"$logs/clean-root.log" ||
-        no_clean_root "mmdebstrap is not installed, and could not be (build/package/logs/clean-root.log)"
+    qx_require_packages mmdebstrap || no_clean_root "mmdebstrap is not installed, and could not be installed"
     command -v mmdebstrap >/dev/null || no_clean_root "mmdebstrap is not installed"
     codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
     [ -n "$codename" ] || no_clean_root "/etc/os-release names no release"
@@ -99,8 +98,7 @@ else
         --customize-hook="sync-out /made '$made'" \
         "$codename" /dev/null "${sources[@]}" || status=$?
     if [ "$status" -ne 0 ]; then
-        grep -qx '== root made' "$logs/dpkg-buildpackage.log" || no_clean_root \
-            "mmdebstrap could not make one (build/package/logs/dpkg-buildpackage.log)"
+        grep -qx '== root made' "$logs/dpkg-buildpackage.log" || no_clean_root "mmdebstrap could not make one"
         exit "$status"
     fi
     mv "$made"/* "$out/"

@@ -264,7 +264,7 @@ if [ "${QX_RELEASE_CLEAN_ROOT:-yes}" = no ]; then
 else
     "$tree/scripts/package.sh" --clean-root >"$logs/package.log" 2>&1 || status=$?
     reason="no clean root could be made: $(sed -n 's/^package: no clean root to build in: //p' "$logs/package.log" |
-        tail -n 1)"
+        tail -n 1); build/release/logs/clean-root.log"
 fi
 case $status in
 0)

@@ -247,7 +247,7 @@ while IFS='|' read -r setting no_root calls expected_root printed; do
     tearDown
 done <<CASES
 -|-|--clean-root|clean:mmdebstrap-1:standin|built in a clean root (clean:mmdebstrap-1:standin)
--|mmdebstrap is not installed|--clean-root;|machine|built on this machine (no clean root could be made: mmdebstrap is not installed)
+-|mmdebstrap is not installed|--clean-root;|machine|built on this machine (no clean root could be made: mmdebstrap is not installed; build/release/logs/clean-root.log)
 yes|no package source serves bookworm main|--clean-root;|machine|no clean root could be made: no package source serves bookworm main
 no|-||machine|built on this machine (QX_RELEASE_CLEAN_ROOT=no asks for it)
 CASES
