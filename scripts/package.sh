@@ -70,8 +70,9 @@ else
     mapfile -t sources < <(qx_release_sources "$codename")
     [ ${#sources[@]} -gt 0 ] || no_clean_root "no package source of the machine's lists serves $codename main"
     # The root: Debian's build-essential set (the buildd variant), without
-    # merged /usr as Debian's own build daemons for this release have it,
-    # and the Build-Depends as apt resolves them from debian/control there.
+    # merged /usr (a taint to dpkg; Debian's build daemons for bookworm are
+    # not merged either), and the Build-Depends as apt resolves them from
+    # debian/control there.
     # The build runs inside it, in /build (a path dpkg records as the
     # build's), as root of the root, with the reproducible environment and
     # nothing else of this one; the packages come out beside the tarball.
