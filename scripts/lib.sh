@@ -161,6 +161,18 @@ qx_require_packages() {
     fi
 }
 
+# The package sources of this machine's lists for a release of Debian and
+# its updates and security suites, component main, as sources.list lines
+# ("deb URI SUITE main"), so that a root file system made for a build comes
+# from the archive the machine installs from: qx_release_sources CODENAME;
+# nothing when the lists name none.
+qx_release_sources() {
+    # shellcheck disable=SC2016 # apt-get fills in the $(...) fields
+    apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 'Identifier: Packages' 2>/dev/null |
+        awk -v suite="$1" '($2 == suite || $2 == suite "-updates" || $2 == suite "-security") && $3 == "main" &&
+            !seen[$1 " " $2]++ { print "deb " $1 " " $2 " main" }'
+}
+
 # Fixes what a build may otherwise take from the machine or the person
 # running it, so that every artefact rebuilds to the same bytes: the file
 # mode mask, the locale, the time zone, the build flags, profiles and
@@ -206,6 +218,14 @@ qx_step() {
     mkdir -p "$(dirname "$log")"
     "$@" >"$log" 2>&1 || status=$?
     [ "$status" -eq 0 ] && return 0
+    qx_step_failed "$log" "$status" "$1"
+    return "$status"
+}
+
+# What qx_step prints of a step that failed: qx_step_failed LOG STATUS
+# COMMAND.
+qx_step_failed() {
+    local log=$1 status=$2
     local shown=${log#"$QX_ROOT/"}
     if grep -q -m 1 'error:' "$log"; then
         echo "--- first errors in $shown:" >&2
@@ -213,8 +233,7 @@ qx_step() {
     fi
     echo "--- last lines of $shown:" >&2
     tail -n 25 "$log" >&2
-    echo "--- $1 failed with exit status $status; the whole log is $shown" >&2
-    return "$status"
+    echo "--- $3 failed with exit status $status; the whole log is $shown" >&2
 }
 
 # The files of the work tree that git neither tracks nor ignores, one a

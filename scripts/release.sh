@@ -4,8 +4,11 @@
 # Windows zip and installer (scripts/windows.sh) and the web zip
 # (scripts/web.sh --zip), SHA256SUMS over all of them, and the Debian
 # build's .buildinfo beside them as its record; prints what it made, with
-# sizes. Everything is built from a copy of the files git tracks, as they are
-# in the work tree, in build/release/tree/: a file git does not track never
+# sizes. The Debian packages are built in a clean root file system
+# (scripts/package.sh --clean-root), on this machine only when none can be
+# made or QX_RELEASE_CLEAN_ROOT=no asks; build-record.txt says which.
+# Everything is built from a copy of the files git tracks, as they are in
+# the work tree, in build/release/tree/: a file git does not track never
 # enters, and the release names those it left out.
 #   scripts/release.sh                    makes the release;
 #   scripts/release.sh --check            makes it and checks it: SHA256SUMS, a
@@ -246,9 +249,41 @@ take() {  # FILE
     cp "$1" "$out/"
 }
 
+# The Debian packages are built in a clean root file system that
+# scripts/package.sh makes for them, so that the .buildinfo lists only what
+# the build had; on this machine itself only when no such root can be made
+# (package.sh's status 75), or when QX_RELEASE_CLEAN_ROOT=no asks for it.
+# Either gives the same bytes; the record says which it was.
 echo "== Debian packages and source tarball (log: build/release/logs/package.log)"
-qx_step "$logs/package.log" "$tree/scripts/package.sh"
 package="$tree/build/package"
+started=$SECONDS
+status=0
+if [ "${QX_RELEASE_CLEAN_ROOT:-yes}" = no ]; then
+    status=75
+    reason="QX_RELEASE_CLEAN_ROOT=no asks for it"
+else
+    "$tree/scripts/package.sh" --clean-root >"$logs/package.log" 2>&1 || status=$?
+    reason="no clean root could be made: $(sed -n 's/^package: no clean root to build in: //p' "$logs/package.log" |
+        tail -n 1); build/release/logs/clean-root.log"
+fi
+case $status in
+0)
+    echo "  built in a clean root ($(cat "$package/build-root")) in $((SECONDS - started)) s:" \
+        "the .buildinfo lists that root's packages alone"
+    ;;
+75)
+    [ ! -f "$logs/package.log" ] || mv "$logs/package.log" "$logs/clean-root.log"
+    echo "  built on this machine ($reason): the .buildinfo lists this machine's packages"
+    qx_step "$logs/package.log" "$tree/scripts/package.sh"
+    ;;
+*)
+    qx_step_failed "$logs/package.log" "$status" "$tree/scripts/package.sh"
+    exit "$status"
+    ;;
+esac
+build_root=$(cat "$package/build-root" 2>/dev/null || echo unknown)
+built_in="from a clean root"
+[ "$build_root" != machine ] || built_in="from this machine's own build"
 take "$package/qx_$version.orig.tar.gz"
 cp "$out/qx_$version.orig.tar.gz" "$out/qx-$version.tar.gz"
 take "$package/qx_$deb_version.dsc"
@@ -279,7 +314,11 @@ for cache in "${caches[@]}"; do
     cp -R "$tree/build/$cache" "$QX_ROOT/build/$cache"
 done
 
-"$tree/scripts/build-record.sh" >"$out/$build_record"
+# What made the other artefacts, and where the Debian packages were built.
+{
+    "$tree/scripts/build-record.sh"
+    echo "debian build-root $build_root"
+} >"$out/$build_record"
 sums=$(cd "$out" && find . -maxdepth 1 -type f ! -name '*.buildinfo' ! -name "$build_record" -printf '%P\n' | sort |
     xargs sha256sum)
 echo "$sums" >"$out/SHA256SUMS"
@@ -394,7 +433,7 @@ echo "build/release/qx-$version/:"
 (cd "$out" && find . -maxdepth 1 -type f -printf '%s %P\n' | sort -k 2) |
     while read -r size name; do
         note=
-        [ "$name" != "$buildinfo" ] || note="  (the Debian build's record, not in SHA256SUMS)"
+        [ "$name" != "$buildinfo" ] || note="  (the Debian build's record, $built_in, not in SHA256SUMS)"
         [ "$name" != "$build_record" ] || note="  (what made the other files, not in SHA256SUMS)"
         [ "$name" != SHA256SUMS.asc ] || note="  (the sums' signature)"
         printf '  %10s bytes  %6s  %s%s\n' "$size" "$(numfmt --to=iec "$size")" "$name" "$note"
@@ -435,9 +474,13 @@ seed_caches "$copy"
 second="$copy/build/release/qx-$version"
 # A year and more later, files writable by the group, the plain C locale and
 # the time zone fourteen hours ahead of UTC; started from another directory.
+# Its Debian packages are built on this machine, so that a first release
+# built in a clean root is compared with the machine's own build (and a
+# clean root with the clock moved ahead would find the archive's lists
+# expired).
 # shellcheck disable=SC2016 # the inner shell expands $1
-qx_step "$logs/second-release.log" sh -c 'cd / && umask 002 && exec env LC_ALL=C LANG=C TZ=Pacific/Kiritimati faketime -f +400d "$1"' \
-    sh "$copy/scripts/release.sh"
+qx_step "$logs/second-release.log" sh -c 'cd / && umask 002 && exec env LC_ALL=C LANG=C TZ=Pacific/Kiritimati \
+    QX_RELEASE_CLEAN_ROOT=no faketime -f +400d "$1"' sh "$copy/scripts/release.sh"
 if ! diff <(cd "$out" && ls) <(cd "$second" && ls); then
     echo "the second release holds other files"
     failed=1
@@ -447,6 +490,10 @@ for file in "$out"/*; do
     [ -f "$second/$name" ] || continue
     if [ "$name" = "$buildinfo" ] || [ "$name" = SHA256SUMS.asc ]; then
         echo "  a record of its own time: $name"
+    elif [ "$name" = "$build_record" ] &&
+        cmp -s <(grep -v '^debian build-root ' "$file") <(grep -v '^debian build-root ' "$second/$name"); then
+        echo "  the same tools: $name (the Debian build's root: $(sed -n 's/^debian build-root //p' "$file")" \
+            "first, the machine second)"
     elif cmp -s "$file" "$second/$name"; then
         echo "  same bytes: $name"
     else

@@ -3,7 +3,8 @@
 # dpkg-buildpackage: run in a git repository of its own holding the script,
 # the shared library and a changelog, with stand-ins for dpkg-query (every
 # package installed) and dpkg-buildpackage (which writes down its arguments
-# and the settings it was given), so that it runs in seconds and touches
+# and the settings it was given), and, for the build in a clean root, for
+# mmdebstrap and apt-get's lists, so that it runs in seconds and touches
 # nothing on the machine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -67,6 +68,67 @@ parallel=3|parallel=3|no
 noopt nostrip nocheck debug|nocheck|yes
   terse   nodoc  |(unset)|yes
 parallel=0 parallel=x|(unset)|yes
+CASES
+
+# --clean-root, against stand-ins for mmdebstrap and for apt-get's lists
+# of package sources: each case how mmdebstrap ends (made: the root made and
+# the packages built, into the folder its sync-out hook names; no-root: it
+# cannot make the root; build-fails: the root made, the build failing in
+# it) and whether the lists name any source of the machine's release, then
+# package.sh's status, what its output says and the build-root it writes (-
+# for none). The sources given to mmdebstrap are the release's own and its
+# updates', component main, from the lists; no other.
+codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+cat >"$case_dir/bin/apt-get" <<STUB
+#!/bin/sh
+[ "\$1" = indextargets ] && [ -z "\${STANDIN_NO_SOURCES:-}" ] || exit 0
+echo 'http://archive.invalid/debian/ $codename main'
+echo 'http://contrib.invalid/debian/ $codename contrib'
+echo 'http://archive.invalid/debian/ $codename-updates main'
+echo 'http://archive.invalid/debian/ older main'
+STUB
+cat >"$case_dir/bin/mmdebstrap" <<'STUB'
+#!/bin/bash
+printf '%s\n' "$@" >"$(dirname "$0")/../mmdebstrap-arguments"
+[ "$STANDIN_MMDEBSTRAP" != no-root ] || { echo "E: the archive is out of reach"; exit 1; }
+echo "== root made"
+[ "$STANDIN_MMDEBSTRAP" != build-fails ] || { echo "error: the build failed"; exit 2; }
+for argument; do
+    case $argument in "--customize-hook=sync-out /made "*) made=${argument#*sync-out /made }; made=${made//\'/} ;; esac
+done
+for file in qx_1-1.dsc qx_1-1.debian.tar.xz qx_1-1_amd64.deb qx_1-1_amd64.buildinfo qx_1-1_amd64.changes; do echo made >"$made/$file"; done
+STUB
+chmod +x "$case_dir/bin/"*
+while IFS='|' read -r mmdebstrap no_sources expected_code expected_output expected_root; do
+    rm -f "$case_dir/mmdebstrap-arguments"
+    code=0
+    env PATH="$case_dir/bin:$PATH" STANDIN_MMDEBSTRAP="$mmdebstrap" STANDIN_NO_SOURCES="${no_sources#-}" \
+        timeout 120 "$project/scripts/package.sh" --clean-root >"$case_dir/output" 2>&1 || code=$?
+    about="with mmdebstrap ending '$mmdebstrap' and no sources '$no_sources'"
+    root=$(cat "$project/build/package/build-root" 2>/dev/null || echo -)
+    # shellcheck disable=SC2053 # the expected root is a pattern
+    if [ "$code" -ne "$expected_code" ] || ! grep -qF -- "$expected_output" "$case_dir/output" ||
+        [[ $root != $expected_root ]]; then
+        echo "FAIL: $about, package.sh exited $code with the build-root '$root'" >&2
+        sed 's/^/  | /' "$case_dir/output" >&2
+        failures=$((failures + 1))
+    fi
+    if [ "$expected_root" != - ] && [ ! -f "$project/build/package/qx_1-1_amd64.buildinfo" ]; then
+        echo "FAIL: $about, the packages built in the root are not in build/package/" >&2; failures=$((failures + 1))
+    fi
+    if [ -f "$case_dir/mmdebstrap-arguments" ]; then
+        given=$(grep '^deb ' "$case_dir/mmdebstrap-arguments" | paste -sd ';')
+        wanted="deb http://archive.invalid/debian/ $codename main;deb http://archive.invalid/debian/ $codename-updates main"
+        [ "$given" = "$wanted" ] ||
+            { echo "FAIL: $about, mmdebstrap was given the sources '$given'" >&2; failures=$((failures + 1)); }
+        grep -qx -- --variant=buildd "$case_dir/mmdebstrap-arguments" ||
+            { echo "FAIL: $about, the root is not of the buildd variant" >&2; failures=$((failures + 1)); }
+    fi
+done <<CASES
+made|-|0|build/package/qx_1-1_amd64.buildinfo|clean:mmdebstrap-*:$codename
+no-root|-|75|package: no clean root to build in: mmdebstrap could not make one|-
+build-fails|-|2|error: the build failed|-
+made|yes|75|package: no clean root to build in: no package source|-
 CASES
 
 [ "$failures" -eq 0 ] && echo "package options: all cases passed"

@@ -23,7 +23,12 @@ fail() {
 
 # Writes a stand-in platform script: standin NAME ARTEFACT...; each ARTEFACT
 # is a path under build/, made from the tree unless STANDIN_SKIP names its
-# file. A .buildinfo holds the time it was made, as the real one does.
+# file. A .buildinfo holds the time it was made, as the real one does, and
+# the build it came from. package.sh's stand-in notes each call's arguments
+# in build/package-calls and, as the real one does, builds in a clean root
+# when asked with --clean-root (writing the root into build/package/build-root,
+# "machine" otherwise), unless STANDIN_NO_ROOT names why it cannot make one:
+# then it exits with status 75, having made nothing.
 # shellcheck disable=SC2016 # the stand-in expands what it is given in quotes
 standin() {
     local name=$1
@@ -32,6 +37,15 @@ standin() {
         echo '#!/bin/sh'
         echo 'set -eu'
         echo 'cd "$(dirname "$0")/.."'
+        echo 'built=machine'
+        if [ "$name" = package.sh ]; then
+            echo 'mkdir -p build/package && echo "call: $*" >>build/package-calls'
+            echo 'if [ "${1:-}" = --clean-root ]; then'
+            echo '    [ -z "${STANDIN_NO_ROOT:-}" ] || { echo "package: no clean root to build in: $STANDIN_NO_ROOT" >&2; exit 75; }'
+            echo '    built=clean:mmdebstrap-1:standin'
+            echo 'fi'
+            echo 'echo "$built" >build/package/build-root'
+        fi
         echo "[ \"\${STANDIN_FAIL:-}\" != $name ] || { echo \"$name: planted failure\"; exit 3; }"
         echo 'made_of() { find . -path ./build -prune -o -path ./.git -prune -o -type f -print | sort | xargs sha256sum; }'
         local artefact
@@ -39,7 +53,7 @@ standin() {
             echo "mkdir -p \"\$(dirname 'build/$artefact')\""
             echo "if [ \"\${STANDIN_SKIP:-}\" != '$(basename "$artefact")' ]; then"
             case $artefact in
-            *.buildinfo) echo "    date +%s%N >'build/$artefact'" ;;
+            *.buildinfo) echo "    { date +%s%N; echo \"built: \$built\"; } >'build/$artefact'" ;;
             *) echo "    { echo '$artefact'; made_of; } >'build/$artefact'" ;;
             esac
             echo "fi"
@@ -208,6 +222,44 @@ qx_$deb_version.dsc - build/package/qx_$deb_version.dsc was not made
 - web.sh web.sh: planted failure
 - windows.sh failed with exit status 3
 CASES
+
+# Where the Debian packages are built: in a clean root when package.sh can
+# make one, on the machine when it cannot (its status 75, the reason named)
+# or when QX_RELEASE_CLEAN_ROOT=no asks. Each case: the setting (- for
+# none), why no root can be made (- for a root that can), then package.sh's
+# calls, the build-root line of the kept build-record.txt and what the
+# release prints of it.
+while IFS='|' read -r setting no_root calls expected_root printed; do
+    setUp
+    code=$(QX_RELEASE_CLEAN_ROOT=${setting#-} STANDIN_NO_ROOT=${no_root#-} release --publish)
+    record="$case_dir/project/docs/releases/$version"
+    seen_calls=$(sed 's/^call: //' "$case_dir/project/build/release/tree/qx/build/package-calls" 2>/dev/null |
+        paste -sd ';')
+    about="with the setting '$setting' and no root for '$no_root'"
+    [ "$seen_calls" = "$calls" ] || fail "$about, package.sh was called with '$seen_calls', not '$calls'"
+    grep -qF -- "$printed" "$case_dir/output" || fail "$about, the release did not print '$printed'"
+    [ "$code" -eq 0 ] || fail "$about, the release failed (exit $code)"
+    grep -qx "debian build-root $expected_root" "$record/build-record.txt" 2>/dev/null ||
+        fail "$about, the kept build-record.txt does not say 'debian build-root $expected_root'"
+    grep -qx "built: $expected_root" "$record/$buildinfo" 2>/dev/null ||
+        fail "$about, the kept .buildinfo is not the one of the build in '$expected_root'"
+    if grep -q build-root "$record/SHA256SUMS"; then fail "$about, the build's root is in SHA256SUMS"; fi
+    tearDown
+done <<CASES
+-|-|--clean-root|clean:mmdebstrap-1:standin|built in a clean root (clean:mmdebstrap-1:standin)
+-|mmdebstrap is not installed|--clean-root;|machine|built on this machine (no clean root could be made: mmdebstrap is not installed; build/release/logs/clean-root.log)
+yes|no package source serves bookworm main|--clean-root;|machine|no clean root could be made: no package source serves bookworm main
+no|-||machine|built on this machine (QX_RELEASE_CLEAN_ROOT=no asks for it)
+CASES
+# A build that fails in the clean root fails the release, and is not made
+# again on the machine.
+setUp
+code=$(STANDIN_FAIL=package.sh release)
+seen_calls=$(sed 's/^call: //' "$case_dir/project/build/release/tree/qx/build/package-calls" 2>/dev/null | paste -sd ';')
+{ [ "$code" -ne 0 ] && [ "$seen_calls" = --clean-root ] && grep -q "failed with exit status 3" "$case_dir/output" &&
+    [ ! -e "$out/SHA256SUMS" ]; } ||
+    fail "a build failing in the clean root did not fail the release alone (exit $code, calls '$seen_calls')"
+tearDown
 
 # A published release is of a commit: refused with uncommitted changes;
 # otherwise its sums, its commit and its .buildinfo kept in docs/releases/.
