@@ -1,5 +1,5 @@
 ; The installer of Qx for 64-bit Windows and its uninstaller, made by
-; scripts/windows.sh with NSIS's makensis, which defines QX_VERSION,
+; the build (cmake/windows_pack.cmake) with NSIS's makensis, which defines QX_VERSION,
 ; QX_VERSION_QUAD, QX_PUBLISHER, QX_ICON, QX_WIZARD_BITMAP and QX_OUTFILE,
 ; and either QX_UNINSTALLER (to make uninstall.exe) or QX_STAGE (the folder
 ; holding qx.exe and the text files installed beside it) and
