@@ -781,7 +781,7 @@ protected:
     static std::string otherInstaller(const std::string& version) {
         const fs::path stage = fs::path(QX_WINDOWS_SCRATCH) / ("stage-" + version);
         fs::create_directories(stage);
-        const fs::path shipped = fs::path(QX_WINDOWS_DIST).parent_path() / "stage" / ("Qx-" QX_VERSION);
+        const fs::path shipped = QX_WINDOWS_STAGE;
         for (const char* file : {"qx.exe", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"}) {
             fs::copy_file(shipped / file, stage / file, fs::copy_options::overwrite_existing);
         }
