@@ -22,7 +22,25 @@ set(qx_signature_dir "${QX_WINDOWS_DIST_DIR}/signatures")
 set(qx_zip "${QX_WINDOWS_DIST_DIR}/Qx-${PROJECT_VERSION}-win64.zip")
 set(qx_setup "${QX_WINDOWS_DIST_DIR}/Qx-${PROJECT_VERSION}-setup.exe")
 # What the folder holds, in the zip's order.
-set(QX_WINDOWS_FILES qx.exe LICENSE.txt README.txt THIRD-PARTY-NOTICES.txt)
+set(QX_WINDOWS_FILES qx.exe LICENSE.txt README.txt THIRD-PARTY-NOTICES.txt qx.spdx.json)
+
+# The notices of what qx.exe links and its bill of materials (SPDX), both
+# from the facts in share/notices/windows.json, with the versions dpkg has
+# installed: remade when a package changes.
+find_program(QX_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+set(qx_notices_facts "${PROJECT_SOURCE_DIR}/share/notices/windows.json")
+file(GLOB qx_notices_texts CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/share/notices/windows/*.txt")
+set(QX_WINDOWS_NOTICES "${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt")
+set(QX_WINDOWS_SPDX "${PROJECT_BINARY_DIR}/qx.spdx.json")
+add_custom_command(
+  OUTPUT "${QX_WINDOWS_NOTICES}" "${QX_WINDOWS_SPDX}"
+  COMMAND "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${qx_epoch}" "${QX_PYTHON}"
+          "${PROJECT_SOURCE_DIR}/cmake/notices.py" "${qx_notices_facts}" "${QX_WINDOWS_NOTICES}" "${QX_WINDOWS_SPDX}"
+          "--version=${PROJECT_VERSION}" "--licence=${PROJECT_SOURCE_DIR}/LICENSE"
+  DEPENDS "${qx_notices_facts}" ${qx_notices_texts} "${PROJECT_SOURCE_DIR}/cmake/notices.py"
+          "${PROJECT_SOURCE_DIR}/LICENSE" /var/lib/dpkg/status
+  COMMENT "Writing the notices and the bill of materials of qx.exe"
+  VERBATIM)
 
 # The signing settings and the files they name.
 set(qx_signing_files "")
@@ -64,10 +82,10 @@ add_custom_command(
   BYPRODUCTS ${qx_staged}
   COMMAND "${CMAKE_COMMAND}" -DSTEP=stage ${qx_pack_facts} "-DSTAGE=${qx_stage}" "-DSTAMP=${qx_stage_stamp}"
           "-DEXE=$<TARGET_FILE:qx>" "-DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE"
-          "-DREADME=${QX_WINDOWS_SHARE}/README.txt.in" "-DNOTICES=${PROJECT_SOURCE_DIR}/share/notices/windows.txt"
+          "-DREADME=${QX_WINDOWS_SHARE}/README.txt.in" "-DNOTICES=${QX_WINDOWS_NOTICES}" "-DSPDX=${QX_WINDOWS_SPDX}"
           -P "${qx_pack}"
   DEPENDS qx "$<TARGET_FILE:qx>" "${PROJECT_SOURCE_DIR}/LICENSE" "${QX_WINDOWS_SHARE}/README.txt.in"
-          "${PROJECT_SOURCE_DIR}/share/notices/windows.txt" "${qx_signing_stamp}" "${qx_pack}"
+          "${QX_WINDOWS_NOTICES}" "${QX_WINDOWS_SPDX}" "${qx_signing_stamp}" "${qx_pack}"
   COMMENT "Staging qx.exe and its texts"
   VERBATIM)
 

@@ -1,7 +1,8 @@
 # One step of making the Windows downloads (cmake/windows_dist.cmake runs
 # them): STEP is
 #   signing      the signatures folder emptied for the settings given
-#   stage        qx.exe and its texts in STAGE/Qx-VERSION, signed
+#   stage        qx.exe, its texts and its bill of materials in
+#                STAGE/Qx-VERSION, qx.exe signed
 #   uninstallers the two uninstall.exe in UNINSTALLERS/all and /user, signed
 #   zip          the portable zip ZIP of the staged folder
 #   installer    the installer SETUP, signed
@@ -78,7 +79,9 @@ elseif(STEP STREQUAL "stage")
   qx_windows_text("${folder}/README.txt.lf" "${folder}/README.txt")
   file(REMOVE "${folder}/README.txt.lf")
   qx_windows_text("${NOTICES}" "${folder}/THIRD-PARTY-NOTICES.txt")
-  foreach(name IN ITEMS LICENSE.txt README.txt THIRD-PARTY-NOTICES.txt)
+  # The bill of materials as written: data, not text to read.
+  file(COPY_FILE "${SPDX}" "${folder}/qx.spdx.json")
+  foreach(name IN ITEMS LICENSE.txt README.txt THIRD-PARTY-NOTICES.txt qx.spdx.json)
     file(CHMOD "${folder}/${name}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   endforeach()
   file(CHMOD "${folder}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
