@@ -7,7 +7,8 @@ the notices' sections, whose texts are files beside the facts.
 
 Each component's version is the one dpkg has installed for this machine's
 architecture (or for all): the package's, or the source package's for a
-component built here from its source. The document is dated
+component built here from its source; where the notices' prose names a
+version (named_version), it must be that one. The document is dated
 SOURCE_DATE_EPOCH and named by its own contents, so the same facts and
 packages give the same bytes.
 
@@ -53,6 +54,11 @@ def notices_text(facts, folder):
     for section in facts["sections"]:
         parts.extend(section["summary"])
     text = "\n".join(parts) + "\n\n"
+    for section in facts["sections"]:
+        for component in section["components"]:
+            named = component.get("named_version")
+            if named and not re.search(r"(?<![0-9.])" + re.escape(named) + r"(?![0-9]|\.[0-9])", words(text)):
+                raise SystemExit(f"notices.py: the notices' opening does not name {component['name']} {named}")
     bodies = []
     for section in facts["sections"]:
         with open(os.path.join(folder, section["text"]), encoding="utf-8") as body:
@@ -113,6 +119,12 @@ def spdx_document(facts, platform, version, epoch, licence_file):
                 origin = purl(component["package"], version_info, fields["Architecture"])
                 source_info = (f"the Debian package {component['package']} {version_info} (source "
                                f"{fields['source:Package']} {fields['source:Version']})")
+            # The version the notices' prose names is the one installed.
+            named = component.get("named_version")
+            upstream = re.sub(r"^[0-9]+:", "", version_info).split("-")[0].split("~")[0].split("+")[0]
+            if named and upstream != named and not upstream.startswith(named + "."):
+                raise SystemExit(f"notices.py: the notices name {component['name']} {named}, "
+                                 f"and {component['package']} is {version_info}")
             packages.append({
                 "SPDXID": spdx_id(component["name"]),
                 "name": component["name"],
