@@ -41,6 +41,12 @@ endfunction()
 set_target_properties(qx PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${QX_WEB_OUTPUT_DIR}")
 set_property(TARGET qx APPEND PROPERTY LINK_DEPENDS "${QX_WEB_DEVICES}")
 qx_web_page(qx)
+# The linker names every input it takes, archive members among them, in
+# qx-link.txt, which the tests hold the bill of materials against.
+find_program(QX_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+target_link_options(qx PRIVATE -Wl,--trace)
+set_property(TARGET qx APPEND_STRING PROPERTY RULE_LAUNCH_LINK
+             " ${QX_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/link_trace.py ${PROJECT_BINARY_DIR}/qx-link.txt")
 target_link_options(qx PRIVATE
   # The page's devices (the canvas's buffer, touch, gamepads, full screen),
   # run before the game starts and optimised with it.
@@ -113,8 +119,22 @@ add_custom_command(
   COMMENT "Writing the manifest and the service worker"
   VERBATIM)
 add_custom_target(qx_page ALL DEPENDS "${QX_WEB_PAGE}" "${QX_WEB_WORKER}")
-# The licence notices of the code the compiler links into qx.js and qx.wasm.
-configure_file("${PROJECT_SOURCE_DIR}/share/notices/web.txt" "${QX_WEB_OUTPUT_DIR}/THIRD-PARTY-NOTICES.txt" COPYONLY)
+# The licence notices of the code the compiler links into qx.js and qx.wasm
+# and their bill of materials (SPDX), both from share/notices/web.json with
+# the compiler's version as dpkg has it, dated SOURCE_DATE_EPOCH.
+set(qx_notices_facts "${PROJECT_SOURCE_DIR}/share/notices/web.json")
+file(GLOB qx_notices_texts CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/share/notices/web/*.txt")
+set(QX_WEB_NOTICES "${QX_WEB_OUTPUT_DIR}/THIRD-PARTY-NOTICES.txt" "${QX_WEB_OUTPUT_DIR}/qx.spdx.json")
+add_custom_command(
+  OUTPUT ${QX_WEB_NOTICES}
+  COMMAND "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=$ENV{SOURCE_DATE_EPOCH}" "${QX_PYTHON}"
+          "${PROJECT_SOURCE_DIR}/cmake/notices.py" "${qx_notices_facts}" ${QX_WEB_NOTICES}
+          "--version=${PROJECT_VERSION}" "--licence=${PROJECT_SOURCE_DIR}/LICENSE"
+  DEPENDS "${qx_notices_facts}" ${qx_notices_texts} "${PROJECT_SOURCE_DIR}/cmake/notices.py"
+          "${PROJECT_SOURCE_DIR}/LICENSE" /var/lib/dpkg/status
+  COMMENT "Writing the notices and the bill of materials of the page"
+  VERBATIM)
+add_custom_target(qx_web_notices ALL DEPENDS ${QX_WEB_NOTICES})
 
 # The portal's zip (cmake/web_zip.cmake), made when asked for: the target
 # qx_web_zip, remade when any file it holds changes.
@@ -123,7 +143,7 @@ add_custom_command(
   OUTPUT "${QX_WEB_ZIP}"
   COMMAND "${CMAKE_COMMAND}" "-DPAGE_DIR=${QX_WEB_OUTPUT_DIR}" "-DZIP=${QX_WEB_ZIP}" "-DSOURCE_DIR=${QX_WEB_SOURCES}"
           -P "${PROJECT_SOURCE_DIR}/cmake/web_zip.cmake"
-  DEPENDS qx "${QX_WEB_PAGE}" "${QX_WEB_WORKER}" "${QX_WEB_OUTPUT_DIR}/THIRD-PARTY-NOTICES.txt" ${QX_WEB_IMAGES}
+  DEPENDS qx "${QX_WEB_PAGE}" "${QX_WEB_WORKER}" ${QX_WEB_NOTICES} ${QX_WEB_IMAGES}
           "${QX_WEB_SOURCES}/qx-sw.js" "${QX_WEB_SOURCES}/qx.webmanifest" "${PROJECT_SOURCE_DIR}/cmake/web_zip.cmake"
           "${PROJECT_SOURCE_DIR}/cmake/web_offline.cmake" "${PROJECT_SOURCE_DIR}/cmake/web_files.cmake"
   COMMENT "Packing the page for game portals"

@@ -1,8 +1,9 @@
 # Packs the page in PAGE_DIR into ZIP for game portals: index.html at its
 # root beside the files it loads, all by relative paths, with the manifest
-# and the worker written for that name and the notices of the code inside
-# qx.js and qx.wasm; every entry dated SOURCE_DATE_EPOCH and of mode 0644, so
-# that the same sources give the same bytes.
+# and the worker written for that name and the notices and the bill of
+# materials (qx.spdx.json) of the code inside qx.js and qx.wasm; every entry
+# dated SOURCE_DATE_EPOCH and of mode 0644, so that the same sources give
+# the same bytes.
 #   cmake -DPAGE_DIR=... -DZIP=... [-DSOURCE_DIR=share/web] -P web_zip.cmake
 include("${CMAKE_CURRENT_LIST_DIR}/web_files.cmake")
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
@@ -28,8 +29,10 @@ foreach(name ${QX_WEB_FILES})
     list(APPEND names "${name}")
   endif()
 endforeach()
-file(COPY_FILE "${PAGE_DIR}/THIRD-PARTY-NOTICES.txt" "${staging}/THIRD-PARTY-NOTICES.txt")
-list(APPEND names THIRD-PARTY-NOTICES.txt)
+foreach(name IN ITEMS THIRD-PARTY-NOTICES.txt qx.spdx.json)
+  file(COPY_FILE "${PAGE_DIR}/${name}" "${staging}/${name}")
+  list(APPEND names ${name})
+endforeach()
 set(offline_args "-DPAGE_DIR=${staging}" -DPAGE=index.html)
 if(SOURCE_DIR)
   list(APPEND offline_args "-DSOURCE_DIR=${SOURCE_DIR}")

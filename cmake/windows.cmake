@@ -17,8 +17,6 @@ foreach(part IN ITEMS MAJOR MINOR PATCH TWEAK)
 endforeach()
 list(JOIN qx_version_numbers "," QX_RC_VERSION_COMMAS)
 list(JOIN qx_version_numbers "." QX_RC_VERSION_DOTS)
-# The same numbers for the installer, which scripts/windows.sh makes.
-file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/version-quad.txt" CONTENT "${QX_RC_VERSION_DOTS}")
 
 # The shared facts split values at spaces; the publisher is one name.
 list(JOIN QX_PUBLISHER " " QX_PUBLISHER)
@@ -50,3 +48,6 @@ target_link_options(qx PRIVATE "-Wl,-Map=${PROJECT_BINARY_DIR}/qx.map")
 target_compile_options(qx_options INTERFACE "$<$<COMPILE_LANGUAGE:CXX>:-fstack-protector-strong>"
                        "$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<CONFIG:Debug>>>:-D_FORTIFY_SOURCE=2>")
 target_link_options(qx PRIVATE -fstack-protector-strong)
+
+# The portable zip and the installer, with the same version numbers.
+include("${CMAKE_CURRENT_LIST_DIR}/windows_dist.cmake")

@@ -2,9 +2,10 @@
 # The Windows build: installs what it needs, builds the toolkit for Windows
 # from the distribution's own source package of freeglut (once; it is kept
 # under build/windows/), cross-builds qx.exe with mingw-w64 and makes the
-# portable zip and the installer in build/windows/dist/. The windows tests
-# (ctest -L windows, in a build configured with -DQX_WINDOWS_TESTS=ON) run it
-# first and then play what it made under wine.
+# portable zip and the installer in build/windows/dist/ (the build's targets
+# qx_windows_zip and qx_windows_installer, cmake/windows_dist.cmake). The
+# windows tests (ctest -L windows, in a build configured with
+# -DQX_WINDOWS_TESTS=ON) run it first and then play what it made under wine.
 # Signing (Authenticode, with osslsigncode): with QX_SIGNING_KEY and
 # QX_SIGNING_CERT (PEM files of a code-signing key and its certificate),
 # qx.exe, both uninstallers and the installer are signed, dated
@@ -94,32 +95,6 @@ if [ ! -f "$toolkit/lib/libglut.a" ] || [ "$(cat "$toolkit/made-by" 2>/dev/null)
     echo "$toolkit_key" >"$toolkit/made-by"
 fi
 
-echo "== qx.exe"
-qx_build "$build/game" -DCMAKE_TOOLCHAIN_FILE="$QX_ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_FIND_ROOT_PATH="$toolkit" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQX_WARNINGS_AS_ERRORS=ON \
-    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-echo "built $build/game/qx.exe"
-
-# Signs FILE in place, or attaches its kept signature, as the settings say:
-# sign FILE NAME, NAME naming the signature's file.
-signatures="$build/dist/signatures"
-sign() {
-    local file=$1 name=$2
-    if [ -n "${QX_SIGNATURES:-}" ]; then
-        osslsigncode attach-signature -sigin "$QX_SIGNATURES/$name.sig" -CAfile "$QX_SIGNATURES/certificate.pem" \
-            -in "$file" -out "$file.signed" >/dev/null
-    elif [ -n "${QX_SIGNING_KEY:-}" ]; then
-        osslsigncode sign -certs "$QX_SIGNING_CERT" -key "$QX_SIGNING_KEY" -h sha256 -n "Qx $QX_VERSION" \
-            -time "$SOURCE_DATE_EPOCH" -in "$file" -out "$file.signed" >/dev/null
-        mkdir -p "$signatures"
-        osslsigncode extract-signature -pem -in "$file.signed" -out "$signatures/$name.sig" >/dev/null
-        cp "$QX_SIGNING_CERT" "$signatures/certificate.pem"
-    else
-        return 0
-    fi
-    mv "$file.signed" "$file"
-    echo "signed $name"
-}
 if [ -n "${QX_SIGNATURES:-}${QX_SIGNING_KEY:-}" ]; then
     qx_require_packages osslsigncode
 fi
@@ -128,48 +103,13 @@ if [ -n "${QX_SIGNING_KEY:-}" ] && [ -z "${QX_SIGNING_CERT:-}" ]; then
     exit 2
 fi
 
-echo "== the portable zip and the installer"
-# Every file dated SOURCE_DATE_EPOCH, the release's date, so that the same
-# sources give the same bytes.
-epoch=$SOURCE_DATE_EPOCH
-folder="Qx-$QX_VERSION"
-stage="$build/stage"
-rm -rf "$stage" "$dist"
-mkdir -p "$stage/$folder" "$dist"
-install -m 0755 "$build/game/qx.exe" "$stage/$folder/qx.exe"
-sign "$stage/$folder/qx.exe" qx.exe
-# Text for Windows: CRLF line ends.
-sed 's/$/\r/' "$QX_ROOT/LICENSE" >"$stage/$folder/LICENSE.txt"
-sed "s/@QX_VERSION@/$QX_VERSION/; s/\$/\r/" "$QX_ROOT/share/windows/README.txt.in" >"$stage/$folder/README.txt"
-sed 's/$/\r/' "$QX_ROOT/share/notices/windows.txt" >"$stage/$folder/THIRD-PARTY-NOTICES.txt"
-chmod 0644 "$stage/$folder"/*.txt
-chmod 0755 "$stage/$folder"
-find "$stage" -exec touch --no-dereference --date="@$epoch" {} +
-zip_file="$dist/Qx-$QX_VERSION-win64.zip"
-(cd "$stage" && TZ=UTC zip -q -X "$zip_file" "$folder/" "$folder/qx.exe" "$folder/LICENSE.txt" "$folder/README.txt" \
-    "$folder/THIRD-PARTY-NOTICES.txt")
-echo "built $zip_file"
+echo "== qx.exe"
+qx_build "$build/game" -DCMAKE_TOOLCHAIN_FILE="$QX_ROOT/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_FIND_ROOT_PATH="$toolkit" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQX_WARNINGS_AS_ERRORS=ON \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DQX_WINDOWS_DIST_DIR="$dist" -DQX_SIGNING_KEY="${QX_SIGNING_KEY:-}" \
+    -DQX_SIGNING_CERT="${QX_SIGNING_CERT:-}" -DQX_SIGNATURES="${QX_SIGNATURES:-}"
+echo "built $build/game/qx.exe"
 
-setup_file="$dist/Qx-$QX_VERSION-setup.exe"
-# The version as Windows writes it, four numbers, as the build gave it to
-# qx.exe's resources.
-version_quad=$(<"$build/game/version-quad.txt")
-nsis_facts=(-DQX_VERSION="$QX_VERSION" -DQX_VERSION_QUAD="$version_quad" -DQX_PUBLISHER="$QX_PUBLISHER"
-    -DQX_ICON="$QX_ROOT/share/windows/qx.ico" -DQX_WIZARD_BITMAP="$QX_ROOT/share/windows/wizard.bmp")
-# The uninstallers first, programs of their own that the installer carries:
-# one for an install for all users, run as administrator, one for an install
-# for the current user only.
-uninstallers="$build/uninstaller"
-rm -rf "$uninstallers"
-mkdir -p "$uninstallers/all" "$uninstallers/user"
-makensis -V2 -WX -NOCD "${nsis_facts[@]}" -DQX_UNINSTALLER -DQX_FOR_ALL_USERS \
-    -DQX_OUTFILE="$uninstallers/all/uninstall.exe" "$QX_ROOT/share/windows/installer.nsi"
-makensis -V2 -WX -NOCD "${nsis_facts[@]}" -DQX_UNINSTALLER -DQX_OUTFILE="$uninstallers/user/uninstall.exe" \
-    "$QX_ROOT/share/windows/installer.nsi"
-sign "$uninstallers/all/uninstall.exe" uninstall-all.exe
-sign "$uninstallers/user/uninstall.exe" uninstall-user.exe
-makensis -V2 -WX -NOCD "${nsis_facts[@]}" -DQX_STAGE="$stage/$folder" \
-    -DQX_UNINSTALLER_ALL="$uninstallers/all/uninstall.exe" -DQX_UNINSTALLER_USER="$uninstallers/user/uninstall.exe" \
-    -DQX_OUTFILE="$setup_file" "$QX_ROOT/share/windows/installer.nsi"
-sign "$setup_file" setup.exe
-echo "built $setup_file"
+echo "== the portable zip and the installer"
+# Made by the build (cmake/windows_dist.cmake), signed as the settings say.
+cmake --build "$build/game" --target qx_windows_dist

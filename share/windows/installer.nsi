@@ -1,5 +1,5 @@
 ; The installer of Qx for 64-bit Windows and its uninstaller, made by
-; scripts/windows.sh with NSIS's makensis, which defines QX_VERSION,
+; the build (cmake/windows_pack.cmake) with NSIS's makensis, which defines QX_VERSION,
 ; QX_VERSION_QUAD, QX_PUBLISHER, QX_ICON, QX_WIZARD_BITMAP and QX_OUTFILE,
 ; and either QX_UNINSTALLER (to make uninstall.exe) or QX_STAGE (the folder
 ; holding qx.exe and the text files installed beside it) and
@@ -163,6 +163,7 @@ Section "Remove"
   !insertmacro REMOVE "$INSTDIR\LICENSE.txt"
   !insertmacro REMOVE "$INSTDIR\README.txt"
   !insertmacro REMOVE "$INSTDIR\THIRD-PARTY-NOTICES.txt"
+  !insertmacro REMOVE "$INSTDIR\qx.spdx.json"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
   ${If} $Held != ""
     RMDir /REBOOTOK "$INSTDIR"
@@ -360,6 +361,7 @@ Section "Qx"
   File "${QX_STAGE}\LICENSE.txt"
   File "${QX_STAGE}\README.txt"
   File "${QX_STAGE}\THIRD-PARTY-NOTICES.txt"
+  File "${QX_STAGE}\qx.spdx.json"
   ${If} $Scope == "all"
     File "/oname=uninstall.exe" "${QX_UNINSTALLER_ALL}"
   ${Else}

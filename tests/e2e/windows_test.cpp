@@ -82,8 +82,8 @@ std::string readFile(const fs::path& path) {
 }
 
 // What the installer puts in the game's folder.
-constexpr const char* kInstalledFiles[] = {"qx.exe", "LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt",
-                                           "uninstall.exe"};
+constexpr const char* kInstalledFiles[] = {"qx.exe",       "LICENSE.txt",  "README.txt", "THIRD-PARTY-NOTICES.txt",
+                                           "qx.spdx.json", "uninstall.exe"};
 
 std::string withWindowsLineEnds(const std::string& text) {
     std::string windows;
@@ -522,7 +522,7 @@ TEST_F(Windows, TheZipHoldsTheShippedGameWhichPlays) {
     ASSERT_TRUE(listed && listed->code == 0) << listing;
     const std::string folder = "Qx-" QX_VERSION "/";
     EXPECT_EQ(listing, folder + "\n" + folder + "qx.exe\n" + folder + "LICENSE.txt\n" + folder + "README.txt\n" +
-                           folder + "THIRD-PARTY-NOTICES.txt\n");
+                           folder + "THIRD-PARTY-NOTICES.txt\n" + folder + "qx.spdx.json\n");
     std::string errors;
     const auto exit = runInWine({"unzip", "-q", kZip, "-d", unpacked.string()}, {}, &errors);
     ASSERT_TRUE(exit && exit->code == 0) << errors;
@@ -568,6 +568,7 @@ TEST_F(Windows, TheInstallerInstallsAGameThatPlaysAndUninstallsCleanly) {
     EXPECT_EQ(readFile(folder / "qx.exe"), readFile(QX_WINDOWS_EXECUTABLE)) << "not the shipped qx.exe";
     EXPECT_EQ(readFile(folder / "THIRD-PARTY-NOTICES.txt"), withWindowsLineEnds(readFile(QX_WINDOWS_NOTICES)))
         << "not the notices of what qx.exe holds";
+    EXPECT_EQ(readFile(folder / "qx.spdx.json"), readFile(QX_WINDOWS_SPDX)) << "not the bill of materials of qx.exe";
     EXPECT_TRUE(fs::is_regular_file(shortcut)) << "no Start menu shortcut";
     EXPECT_NE(readFile(folder / "uninstall.exe").find("level=\"requireAdministrator\""), std::string::npos)
         << "the uninstaller of an install for all users does not ask for administrator rights";
@@ -781,8 +782,8 @@ protected:
     static std::string otherInstaller(const std::string& version) {
         const fs::path stage = fs::path(QX_WINDOWS_SCRATCH) / ("stage-" + version);
         fs::create_directories(stage);
-        const fs::path shipped = fs::path(QX_WINDOWS_DIST).parent_path() / "stage" / ("Qx-" QX_VERSION);
-        for (const char* file : {"qx.exe", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"}) {
+        const fs::path shipped = QX_WINDOWS_STAGE;
+        for (const char* file : {"qx.exe", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "qx.spdx.json"}) {
             fs::copy_file(shipped / file, stage / file, fs::copy_options::overwrite_existing);
         }
         std::ofstream(stage / "README.txt") << "Qx " << version << "\r\n";

@@ -13,14 +13,24 @@ library, and for each:
     copyright file they reproduce, and GCC's run-time libraries need the
     GCC Runtime Library Exception.
 
-  linked_notices.py MAP TOOLKIT_SOURCE NOTICES   checks;
-  linked_notices.py MAP TOOLKIT_SOURCE           prints what the toolkit's
-                                                 linked files require.
+With the bill of materials (qx.spdx.json) too: its structure, and that every
+library linked is a component's, named by the Debian package it came from at
+the version installed (the toolkit's by its source package, at the version
+it was built from), and that every component is linked.
+
+  linked_notices.py MAP TOOLKIT_SOURCE NOTICES [SPDX]   checks;
+  linked_notices.py MAP TOOLKIT_SOURCE                  prints what the
+                                                        toolkit's linked
+                                                        files require.
 """
+import json
 import os
 import re
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import spdx  # noqa: E402 (beside the tests' other support)
 
 MEMBER = re.compile(r"^(\S+\.a)\(([^)]+)\)\s*$")
 COPYRIGHT = re.compile(r"^(portions\s+)?copyright\b.*[0-9]{4}", re.IGNORECASE)
@@ -89,7 +99,7 @@ def owning_package(path):
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
+    if len(sys.argv) not in (3, 4, 5):
         print(__doc__, file=sys.stderr)
         return 2
     map_file, source_dir = sys.argv[1], sys.argv[2]
@@ -166,7 +176,37 @@ def main():
         if source == "gcc-mingw-w64-base" and "GCC RUNTIME LIBRARY EXCEPTION" not in notices:
             print("the notices lack the GCC Runtime Library Exception")
             status = 1
+
+    if len(sys.argv) == 5:
+        status = max(status, check_bill(sys.argv[4], source_dir, archives, packages))
     return status
+
+
+def check_bill(spdx_file, source_dir, archives, packages):
+    """The bill of materials against the libraries linked."""
+    with open(spdx_file, encoding="utf-8") as document_file:
+        document = json.load(document_file)
+    with open(os.path.join(source_dir, "..", "made-by"), encoding="utf-8") as made_by:
+        toolkit_version = next(line.split()[1] for line in made_by if line.startswith("freeglut "))
+    linked = {"libglut.a": ("freeglut", toolkit_version)}
+    for package, names in packages.items():
+        versions = spdx.installed_version(package)
+        for name in names:
+            linked[name] = (package, next(iter(versions)) if len(versions) == 1 else f"one of {sorted(versions)}")
+    problems = spdx.structure_problems(document, qx_version()) + spdx.link_problems(document, linked)
+    for problem in problems:
+        print(f"{os.path.basename(spdx_file)}: {problem}")
+    if problems:
+        return 1
+    print(f"ok: {os.path.basename(spdx_file)} names the {len(document['packages']) - 1} components "
+          f"of the {len(archives) + 1} libraries linked, and no other")
+    return 0
+
+
+def qx_version():
+    env = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake", "project.env")
+    with open(env, encoding="utf-8") as facts:
+        return next(line.split('"')[1] for line in facts if line.startswith("QX_VERSION="))
 
 
 if __name__ == "__main__":

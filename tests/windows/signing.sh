@@ -59,8 +59,8 @@ done
 # them (the build's own copies).
 unzip -q -o "$work/attached/build/windows/dist/"Qx-*-win64.zip -d "$work/unpacked"
 for exe in "$work/unpacked"/*/qx.exe "$work/attached/build/windows/dist/"Qx-*-setup.exe \
-    "$work/attached/build/windows/uninstaller/all/uninstall.exe" \
-    "$work/attached/build/windows/uninstaller/user/uninstall.exe"; do
+    "$work/attached/build/windows/game/uninstaller/all/uninstall.exe" \
+    "$work/attached/build/windows/game/uninstaller/user/uninstall.exe"; do
     if osslsigncode verify -CAfile "$work/certificate.pem" -in "$exe" >"$work/verify.log" 2>&1; then
         echo "ok: $(basename "$exe") is signed and verifies"
     else
