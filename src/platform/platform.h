@@ -100,9 +100,9 @@ void labelCurrentWindow();
 // Gives the window labelCurrentWindow labelled what a desktop takes up
 // whenever it changes, and what would otherwise hold up the first frame: on
 // X11 the game's process id (_NET_WM_PID) and its icon (_NET_WM_ICON, 16 to
-// 256 px), one round trip to the X server for their names and some 360 KB
+// 256 px), one round trip to the X server for their names and some 370 KB
 // for it to take in. The desktop event loop calls it once, after its first
-// tick, whose frame is then out. Does nothing elsewhere.
+// idle tick, whose frame is then out. Does nothing elsewhere.
 void labelWindowAfterFirstFrame();
 
 // --- Input
