@@ -49,9 +49,26 @@ std::string spread(const std::vector<double>& values) {
     return text;
 }
 
+// Pixels that differ between two frames, or all of the larger one's when
+// their sizes differ.
+long differingPixels(const Frame& a, const Frame& b) {
+    if (a.width() != b.width() || a.height() != b.height()) {
+        return static_cast<long>(std::max(a.width() * a.height(), b.width() * b.height()));
+    }
+    long count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const Rgb p = a.at(x, y), q = b.at(x, y);
+            count += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 // Milliseconds from the start of `program` to its first frame on screen:
-// its window shown with the grey that both programs clear to.
-double millisecondsToFirstFrame(const XServer& server, Display* display, const std::string& program) {
+// its window shown with the grey that all three programs clear to. The
+// frame seen goes to `seen`.
+double millisecondsToFirstFrame(const XServer& server, Display* display, const std::string& program, Frame& seen) {
     const auto start = Clock::now();
     Child child = Child::start({program}, {"DISPLAY=" + server.display()});
     while (Clock::now() - start < kPatience) {
@@ -60,6 +77,7 @@ double millisecondsToFirstFrame(const XServer& server, Display* display, const s
             if (frame.width() > 0 && isBackgroundGrey(frame.at(2, 2))) {
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 child.kill(SIGTERM);
+                seen = frame;
                 return ms;
             }
         }
@@ -120,10 +138,11 @@ int main(int argc, char** argv) {
     Display* display = XOpenDisplay(server.display().c_str());
     const std::string programs[] = {QX_EXECUTABLE, QX_REFERENCE_WINDOW, QX_BARE_WINDOW};
     std::vector<double> times[std::size(programs)];
+    std::vector<Frame> seen(std::size(programs), Frame(0, 0));
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t turn = 0; turn < std::size(programs); ++turn) {
             const std::size_t which = (turn + static_cast<std::size_t>(round)) % std::size(programs);
-            times[which].push_back(millisecondsToFirstFrame(server, display, programs[which]));
+            times[which].push_back(millisecondsToFirstFrame(server, display, programs[which], seen[which]));
         }
     }
     XCloseDisplay(display);
@@ -142,5 +161,8 @@ int main(int argc, char** argv) {
                 median(game) / median(reference));
     std::printf("| peak resident memory | %ld KiB | %ld KiB | %.3f | | |\n", gameKiB, bareKiB,
                 static_cast<double>(gameKiB) / static_cast<double>(bareKiB));
+    // The drawing alone is a fair reference only while it draws what the game does.
+    std::printf("| pixels of the first frame seen that differ from the game's | | %ld | | %ld | |\n",
+                differingPixels(seen[2], seen[0]), differingPixels(seen[1], seen[0]));
     return 0;
 }
