@@ -28,8 +28,8 @@ int initScene(int argc, char** argv) {
     glutInit(&argc, argv);
     glutCreateWindow(kWindowTitle);
     // The viewport first, which the scaling sets again where it resizes the
-    // window; the resize before the labels, whose properties wait on the
-    // server.
+    // window; the window's class with its map request. Its other labels wait
+    // for the first frame (labelWindowAfterFirstFrame).
     glViewport(0, 0, side, side);
     followDisplayScale();
     labelCurrentWindow();

@@ -10,8 +10,28 @@ void listenForInput(const InputHandlers& handlers) {
     glutSpecialFunc(handlers.specialKey);
 }
 
+namespace {
+
+// The idle callback's tick, and whether the window has its late labels.
+void (*idleTick)() = nullptr;
+bool labelledAfterFirstFrame = false;
+
+// The first idle tick, and then, with its frame out, the labels that would
+// have held that frame up; the tick alone from then on.
+void firstIdleTick() {
+    idleTick();
+    glutIdleFunc(idleTick);
+    if (!labelledAfterFirstFrame) {
+        labelledAfterFirstFrame = true;
+        labelWindowAfterFirstFrame();
+    }
+}
+
+}  // namespace
+
 void tickWhenIdle(void (*tick)()) {
-    glutIdleFunc(tick);
+    idleTick = tick;
+    glutIdleFunc(tick == nullptr || labelledAfterFirstFrame ? tick : firstIdleTick);
 }
 
 void runEventLoop() {

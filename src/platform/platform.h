@@ -93,9 +93,17 @@ inline constexpr char kWindowInstanceName[] = "qx";
 inline constexpr char kWindowClassName[] = "Qx";
 
 // Labels the window that freeglut has just created, and whose OpenGL context
-// is current, with its class (WM_CLASS) and the game's process id
-// (_NET_WM_PID). Does nothing where the windowing system has no such labels.
+// is current, with its class (WM_CLASS), which a desktop reads as it maps the
+// window. Does nothing where the windowing system has no such labels.
 void labelCurrentWindow();
+
+// Gives the window labelCurrentWindow labelled what a desktop takes up
+// whenever it changes, and what would otherwise hold up the first frame: on
+// X11 the game's process id (_NET_WM_PID) and its icon (_NET_WM_ICON, 16 to
+// 256 px), one round trip to the X server for their names and some 370 KB
+// for it to take in. The desktop event loop calls it once, after its first
+// idle tick, whose frame is then out. Does nothing elsewhere.
+void labelWindowAfterFirstFrame();
 
 // --- Input
 
@@ -118,8 +126,9 @@ void listenForInput(const InputHandlers& handlers);
 // --- The event loop
 
 // Makes `tick` the idle callback: called whenever the event loop has nothing
-// else to do. In a web page the browser's animation frame takes that place,
-// one tick per frame shown.
+// else to do; on a desktop the first one is followed by
+// labelWindowAfterFirstFrame. In a web page the browser's animation frame
+// takes that place, one tick per frame shown.
 void tickWhenIdle(void (*tick)());
 
 // Enters the event loop for good.

@@ -213,6 +213,7 @@ void openClosedStandardStreams() {}
 
 // The canvas belongs to its page; there is no window to label.
 void labelCurrentWindow() {}
+void labelWindowAfterFirstFrame() {}
 
 // A page's canvas is sized by the page, in the browser's pixels: the game's
 // size goes out as it is.

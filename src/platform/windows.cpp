@@ -150,6 +150,7 @@ void followDisplayScale() {
 // Windows matches a window to its program by the executable; there is no
 // label to set.
 void labelCurrentWindow() {}
+void labelWindowAfterFirstFrame() {}
 
 void requestQuit() {
     // freeglut's loop ends the process when it meets the quit message.

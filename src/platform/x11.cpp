@@ -13,12 +13,10 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <vector>
 
 #include "platform/platform.h"
 #include "platform/toolkit.h"
@@ -142,9 +140,18 @@ void followDisplayScale() {
 }
 
 // The window's icon in _NET_WM_ICON's layout (window_icon.py, at build time):
-// each image's width and height, then its pixels from the top left, ARGB.
-extern const std::uint32_t kWindowIcon[];
+// each image's width and height, then its pixels from the top left, ARGB,
+// one unsigned long each, as Xlib takes 32-bit items.
+extern const unsigned long kWindowIcon[];
 extern const std::size_t kWindowIconLength;
+
+namespace {
+
+// The window labelCurrentWindow labelled, for its later labels.
+Display* labelledDisplay = nullptr;
+Window labelledWindow = 0;
+
+}  // namespace
 
 void labelCurrentWindow() {
     Display* display = glXGetCurrentDisplay();
@@ -152,6 +159,8 @@ void labelCurrentWindow() {
     if (display == nullptr || window == 0) {
         return;
     }
+    labelledDisplay = display;
+    labelledWindow = window;
 
     // Xlib takes the names as writable strings but does not change them.
     char instance[sizeof kWindowInstanceName];
@@ -159,21 +168,32 @@ void labelCurrentWindow() {
     std::copy(std::begin(kWindowInstanceName), std::end(kWindowInstanceName), instance);
     std::copy(std::begin(kWindowClassName), std::end(kWindowClassName), className);
     XClassHint hint{instance, className};
+    // freeglut maps the window as it creates it: the class follows the map
+    // request at once. Its atom is predefined, so nothing waits.
     XSetClassHint(display, window, &hint);
-
-    // freeglut maps the window as it creates it, so the labels follow the
-    // map request; the class goes out with it, before the round trip that
-    // naming the pid's property takes.
-    const long pid = static_cast<long>(getpid());
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid), 1);
-
-    // Its icon, for a desktop that knows the window by nothing else. Xlib
-    // takes 32-bit items as longs.
-    const std::vector<long> icon(kWindowIcon, kWindowIcon + kWindowIconLength);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
     XFlush(display);
+}
+
+void labelWindowAfterFirstFrame() {
+    if (labelledDisplay == nullptr) {
+        return;
+    }
+    // Both properties' names in one round trip.
+    char pidName[] = "_NET_WM_PID";
+    char iconName[] = "_NET_WM_ICON";
+    char* names[] = {pidName, iconName};
+    Atom atoms[std::size(names)] = {};
+    if (XInternAtoms(labelledDisplay, names, static_cast<int>(std::size(names)), False, atoms) == 0) {
+        return;
+    }
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(labelledDisplay, labelledWindow, atoms[0], XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    // Its icon, for a desktop that knows the window by nothing else, sent
+    // as it is stored.
+    XChangeProperty(labelledDisplay, labelledWindow, atoms[1], XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(kWindowIcon), static_cast<int>(kWindowIconLength));
+    XFlush(labelledDisplay);
 }
 
 void requestQuit() {
