@@ -139,6 +139,11 @@ int main(int argc, char** argv) {
     const std::string programs[] = {QX_EXECUTABLE, QX_REFERENCE_WINDOW, QX_BARE_WINDOW};
     std::vector<double> times[std::size(programs)];
     std::vector<Frame> seen(std::size(programs), Frame(0, 0));
+    // One start of each first, not counted: it fills Mesa's shader cache, as
+    // a player's earlier runs have, whatever state the cache was in.
+    for (std::size_t which = 0; which < std::size(programs); ++which) {
+        millisecondsToFirstFrame(server, display, programs[which], seen[which]);
+    }
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t turn = 0; turn < std::size(programs); ++turn) {
             const std::size_t which = (turn + static_cast<std::size_t>(round)) % std::size(programs);

@@ -1,9 +1,7 @@
 #!/usr/bin/env python3
 """Writes the window's icon as C++ source, in the layout of X11's
 _NET_WM_ICON: for each image its width, its height, then its pixels row by
-row from the top, each 0xAARRGGBB with the colour not premultiplied. Each
-item is an unsigned long, as Xlib takes a property's 32-bit items, so that
-the game hands the array to the X server as it is.
+row from the top, each 0xAARRGGBB with the colour not premultiplied.
 
     window_icon.py OUTPUT.cpp ICO PNG...
 
@@ -104,14 +102,15 @@ def main():
         "// The window's icon, made at build time by cmake/window_icon.py from the",
         f"// game's icon images, {images[0][0]} to {images[-1][0]} pixels square.",
         "#include <cstddef>",
+        "#include <cstdint>",
         "",
-        "extern const unsigned long kWindowIcon[];",
+        "extern const std::uint32_t kWindowIcon[];",
         "extern const std::size_t kWindowIconLength;",
         "",
-        "const unsigned long kWindowIcon[] = {",
+        "const std::uint32_t kWindowIcon[] = {",
     ]
     for at in range(0, len(values), 8):
-        lines.append("    " + ", ".join(f"0x{v:08x}ul" for v in values[at:at + 8]) + ",")
+        lines.append("    " + ", ".join(f"0x{v:08x}" for v in values[at:at + 8]) + ",")
     lines += ["};", "const std::size_t kWindowIconLength = sizeof kWindowIcon / sizeof kWindowIcon[0];", ""]
     with open(output, "w", encoding="ascii") as out:
         out.write("\n".join(lines))

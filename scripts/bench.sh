@@ -10,6 +10,10 @@ source "$(dirname "$0")/lib.sh"
 qx_require_packages "${QX_PLAY_PACKAGES[@]}" "${QX_TEST_PACKAGES[@]}"
 build="$QX_ROOT/build/bench"
 qx_build "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQX_BENCHMARKS=ON
+# Mesa's shader cache, and whatever else the programs keep, in the build
+# tree rather than the user's home.
+export XDG_CACHE_HOME="$build/home/cache" XDG_CONFIG_HOME="$build/home/config" XDG_DATA_HOME="$build/home/data"
+mkdir -p "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 
 echo "== machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores, $(uname -sr)"
 echo

@@ -13,10 +13,12 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/toolkit.h"
@@ -140,9 +142,8 @@ void followDisplayScale() {
 }
 
 // The window's icon in _NET_WM_ICON's layout (window_icon.py, at build time):
-// each image's width and height, then its pixels from the top left, ARGB,
-// one unsigned long each, as Xlib takes 32-bit items.
-extern const unsigned long kWindowIcon[];
+// each image's width and height, then its pixels from the top left, ARGB.
+extern const std::uint32_t kWindowIcon[];
 extern const std::size_t kWindowIconLength;
 
 namespace {
@@ -189,10 +190,11 @@ void labelWindowAfterFirstFrame() {
     const long pid = static_cast<long>(getpid());
     XChangeProperty(labelledDisplay, labelledWindow, atoms[0], XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
-    // Its icon, for a desktop that knows the window by nothing else, sent
-    // as it is stored.
+    // Its icon, for a desktop that knows the window by nothing else. Xlib
+    // takes 32-bit items as longs; the copy is made after the first frame.
+    const std::vector<long> icon(kWindowIcon, kWindowIcon + kWindowIconLength);
     XChangeProperty(labelledDisplay, labelledWindow, atoms[1], XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(kWindowIcon), static_cast<int>(kWindowIconLength));
+                    reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
     XFlush(labelledDisplay);
 }
 
