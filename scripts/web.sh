@@ -4,10 +4,11 @@
 #   scripts/web.sh            stops there;
 #   scripts/web.sh --serve    serves build/web/ on 127.0.0.1 and prints the address;
 #   scripts/web.sh --zip      makes build/web/qx-VERSION-web.zip for game portals;
-#   scripts/web.sh --bench    prints the page's bytes, first frame, start-up and
-#                             frame cost against a reference page (the game's
-#                             drawing alone) and a bare page (clear and swap),
-#                             built with the same options: one Markdown table;
+#   scripts/web.sh --bench    prints the page's bytes, paints, first frame,
+#                             start-up and frame cost against a reference page
+#                             (the game's drawing alone) and a bare page (clear
+#                             and swap), built with the same options, in
+#                             Chromium and Firefox: a Markdown table for each;
 #                             more arguments go to bench/web/compare.py, e.g.
 #                             --detail for where the main thread's time goes.
 set -euo pipefail

@@ -9,13 +9,15 @@
 //   as a held key does;
 // - the full-screen button, and the help toggle of short landscape screens.
 // Only the buffer's size is needed for the first frame; the rest starts once
-// that frame is on the screen.
+// that frame is on the screen. What it uses of the page's Module (canvas,
+// qxKeys, qxPress, qxNote, preMainLoop) is the contract written down where
+// the page's loader makes Module (share/web/qx-loader.js, runtimeModule).
 (function () {
   var canvas = Module["canvas"];
   var main = canvas.closest("main");
   var stage = document.getElementById("qx-stage");
 
-  // The game's keys, as the page's loader names them.
+  // The game's keys, as the page's loader names them, each pressed by qxPress.
   var keys = Module["qxKeys"];
   var LEFT = keys["ArrowLeft"], UP = keys["ArrowUp"], RIGHT = keys["ArrowRight"], DOWN = keys["ArrowDown"];
   var SPACE = keys[" "];
@@ -79,14 +81,6 @@
   function hold(id, key, now) {
     holds[id] = { key: key, since: now, steps: 1 };
     queue.push(key);
-  }
-
-  function deliver(key) {
-    if (key[1]) {
-      Module["_qxPressSpecialKey"](key[0]);
-    } else {
-      Module["_qxPressKey"](key[0]);
-    }
   }
 
   function repeat(now) {
@@ -175,7 +169,7 @@
         [UP, pressed(12) || y < -STICK_DEAD_ZONE], [DOWN, pressed(13) || y > STICK_DEAD_ZONE],
         [SPACE, pressed(0)]];
       for (var k = 0; k < down.length; ++k) {
-        var id = "g" + pad.index + "-" + down[k][0][0];
+        var id = "g" + pad.index + "-" + k;
         if (down[k][1]) {
           seen[id] = true;
           if (!holds[id]) hold(id, down[k][0], now);
@@ -243,6 +237,6 @@
     repeat(now);
     var presses = queue;
     queue = [];
-    presses.forEach(deliver);
+    presses.forEach(function (key) { Module["qxPress"](key); });
   };
 })();

@@ -1,22 +1,101 @@
 // The page's loader, run before qx.js: it sets up the runtime's Module,
 // loads qx.wasm counting its bytes, says in a player's words what failed,
-// and once the first frame is shown asks for the service worker that keeps
-// the game for playing offline. Its names are its own: only Module, the
-// runtime's, is put on window, with qxError and qxExitCode for whoever looks
-// into the page.
+// hears the game's keys on the canvas, and once the first frame is shown
+// asks for the service worker that keeps the game for playing offline. Its
+// names are its own: only Module, the runtime's, is put on window, with
+// qxError and qxExitCode for whoever looks into the page.
 (function () {
   "use strict";
 
-  // The page's security policy, the sources it allows: only the page's own
-  // files. The page's markup carries the rest of its policy. Added here,
+  // --- What the page knows from its start.
+
+  var page = document.querySelector("main");
+  var canvas = document.getElementById("canvas");
+  var statusLine = document.getElementById("status");
+  var readersLine = document.getElementById("qx-loading");
+  var stage = document.getElementById("qx-stage");
+
+  // The game's keys, by the browser's names for them: the code the game's
+  // handlers take (from the game's key_codes.h) and whether it is one of
+  // freeglut's special keys. The page owns them: it cancels their defaults
+  // (scrolling) on the canvas and hands them to the game; the game only
+  // reads the codes it is given.
+  var KEYS = {
+    "ArrowLeft": [@QX_KEY_LEFT@, true], "ArrowUp": [@QX_KEY_UP@, true],
+    "ArrowRight": [@QX_KEY_RIGHT@, true], "ArrowDown": [@QX_KEY_DOWN@, true],
+    " ": [@QX_KEY_SPACE@, false], "Escape": [@QX_KEY_ESCAPE@, false]
+  };
+  // The sizes of qx.js and qx.wasm, written by the build.
+  var JS_BYTES = @QX_JS_BYTES@, WASM_BYTES = @QX_WASM_BYTES@;
+
+  // The kinds of failure, each set where the failure is found: a file that
+  // did not load, the host's security policy, a browser that lacks what the
+  // game needs, and a fault inside the game. Which failure stays on the
+  // status line goes by its kind (see fail).
+  var LOAD = "load", POLICY = "policy", BROWSER = "browser", INSIDE = "inside";
+
+  var NO_WEBGL = "Qx needs WebGL to draw, which this browser does not have or has turned off. " +
+                 "Turn on hardware acceleration in its settings, or try another browser.";
+
+  // What kept the game from loading: the line to show, what the browser
+  // said, and the kind of failure, LOAD or POLICY.
+  class LoadError extends Error {
+    constructor(line, detail, kind) {
+      super(line);
+      this.name = "LoadError";
+      this.detail = detail;
+      this.kind = kind;
+    }
+  }
+
+  var started = false; // the first frame has been drawn
+  var ended = false; // the game has ended, or lost its picture: no key reaches it
+  var pictureLost = false;
+  var failure = null; // the kind of what the status line tells, once something failed
+  var loadedBytes = 0, toldStep = -1;
+  var runtimeRan = false; // qx.js has asked for its WebAssembly
+  // A frame sandboxed without allow-same-origin has an origin of its own that
+  // matches no site: the game's files then come only from a server that
+  // shares them with any origin.
+  var opaqueOrigin = window.origin === "null";
+
+  // --- The start, in order.
+
+  addSourcePolicy();
+  var Module = window.Module = runtimeModule();
+  listenForFailures();
+  listenToCanvas();
+  offerFullScreen();
+  if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
+    fail("Qx needs WebAssembly, which this browser does not have or has turned off. " +
+         "Try a current Firefox, Chrome, Edge or Safari.", null, BROWSER);
+  } else if (!window.WebGLRenderingContext) {
+    fail(NO_WEBGL, null, BROWSER);
+    // The runtime is given no instance, so that it never starts.
+    Module.instantiateWasm = function () {
+      return {};
+    };
+  } else {
+    startGame();
+    showProgress();
+  }
+  // Only once the WebAssembly is asked for: giving the canvas the focus lays
+  // the page out. The overlay that tells how to give the focus back is
+  // offered from then on.
+  canvas.focus();
+  document.getElementById("overlay").hidden = false;
+
+  // --- The page's security policy, the sources it allows: only the page's
+  // own files. The page's markup carries the rest of its policy. Added
   // before anything is fetched, since in a frame sandboxed without the same
   // origin WebKit matches 'self' against the frame's origin of its own, which
   // no file has: 'self' is then the page's own address, as the other
   // engines take it. WebKit knows no manifest-src and says so; it fetches
   // no manifest either.
-  (function () {
+
+  function addSourcePolicy() {
     var policy = "@QX_WEB_SOURCE_POLICY@";
-    if (window.origin === "null") {
+    if (opaqueOrigin) {
       policy = policy.split("'self'").join(new URL(document.URL).origin);
     }
     if (/^Apple/.test(navigator.vendor)) {
@@ -26,26 +105,71 @@
     meta.httpEquiv = "Content-Security-Policy";
     meta.content = policy;
     document.head.appendChild(meta);
-  })();
+  }
 
-  var page = document.querySelector("main");
-  var canvas = document.getElementById("canvas");
+  // --- The game's runtime, and what the page's devices (devices.js, run
+  // inside qx.js) may use of it. This is the whole of their contract:
+  //   Module.canvas        the game's canvas;
+  //   Module.qxKeys        the game's keys by the browser's names (KEYS):
+  //                        "ArrowLeft", "ArrowUp", "ArrowRight",
+  //                        "ArrowDown", " " and "Escape", each a value to
+  //                        hand to qxPress;
+  //   Module.qxPress(key)  presses one of them in the game, as its key on
+  //                        the keyboard does; nothing once the game has
+  //                        ended;
+  //   Module.qxNote(text)  shows a short line that is no failure, unless a
+  //                        failure is shown;
+  //   Module.preMainLoop   left unset here, for the devices to set;
+  // and the game's own exports, Module._qxFitViewport and _qxTickCount
+  // (src/platform/web.cpp).
 
-  // The game's keys, by the browser's names for them: the code the game's
-  // callbacks take, and whether it is one of the toolkit's special keys.
-  var KEYS = {
-    "ArrowLeft": [@QX_KEY_LEFT@, true], "ArrowUp": [@QX_KEY_UP@, true],
-    "ArrowRight": [@QX_KEY_RIGHT@, true], "ArrowDown": [@QX_KEY_DOWN@, true],
-    " ": [@QX_KEY_SPACE@, false], "Escape": [@QX_KEY_ESCAPE@, false]
-  };
+  function runtimeModule() {
+    return {
+      canvas: canvas,
+      // The game runs until Esc ends it, whether or not its loop is running.
+      noExitRuntime: true,
+      print: function (text) { console.log(text); },
+      printErr: function (text) { console.warn(text); },
+      // Called after every tick; the first one has drawn the first frame.
+      postMainLoop: function () {
+        started = true;
+        Module.postMainLoop = undefined;
+        if (!failure) {
+          showStatus("", false);
+        }
+        // Once the first frame is on the screen (a task queued now would still
+        // come before the browser shows it).
+        requestAnimationFrame(function () { setTimeout(keepForOffline, 0); });
+      },
+      onExit: function (code) {
+        window.qxExitCode = code;
+        ended = true;
+        page.classList.remove("live");
+        if (!failure) {
+          showStatus("The game is over. Reload the page to play again.", false);
+        }
+      },
+      onAbort: function (what) {
+        fail(somethingWentWrong(), what, INSIDE);
+      },
+      qxKeys: KEYS,
+      qxPress: press,
+      qxNote: note
+    };
+  }
+
+  // Hands one of KEYS to the game, once its runtime is there and until the
+  // game has ended.
+  function press(key) {
+    var game = key[1] ? Module._qxPressSpecialKey : Module._qxPressKey;
+    if (game && !ended) {
+      game(key[0]);
+    }
+  }
 
   // --- The status line: loading, the end of the game, or what went wrong,
   // always one line in a player's words. The first failure stays on it, but
   // for a host's security policy, which is named over what it caused.
-
-  var statusLine = document.getElementById("status");
-  var started = false; // the first frame has been drawn
-  var failure = null; // what the status line tells: "load", "policy" or "inside"
 
   function showStatus(text, isError) {
     if (isError || !/^Loading/.test(text)) {
@@ -55,13 +179,14 @@
     statusLine.className = isError ? "error" : "";
   }
 
-  // Shows `text`; `detail`, what the browser said, is kept in qxError for
-  // whoever looks into it, and is in the console already.
+  // Shows `text`, a failure of `kind` (LOAD, POLICY, BROWSER or INSIDE); `detail`,
+  // what the browser said, is kept in qxError for whoever looks into it, and
+  // is in the console already.
   function fail(text, detail, kind) {
-    if (failure && !(kind === "policy" && failure !== "policy")) {
+    if (failure && !(kind === POLICY && failure !== POLICY)) {
       return;
     }
-    failure = kind || "inside";
+    failure = kind;
     window.qxError = String(detail || text);
     page.classList.remove("live");
     showStatus(text, true);
@@ -79,111 +204,90 @@
                    : "Qx could not start because something went wrong inside it. Reload the page to try again.";
   }
 
-  window.addEventListener("error", function (event) {
-    if (event.target === window) {
-      fail(somethingWentWrong(), event.error || event.message);
-    }
-  }, true);
-  window.addEventListener("unhandledrejection", function (event) {
-    fail(somethingWentWrong(), event.reason);
-  });
-
-  // --- The host's security policy: what it refuses of the game is named.
-
-  var POLICY = "Qx cannot run on this page: the site's security policy blocks ";
-  var blocked = { wasm: false };
-
   function blocks(what) {
-    return POLICY + what + ". The site has to allow it for the game to play.";
+    return "Qx cannot run on this page: the site's security policy blocks " + what +
+           ". The site has to allow it for the game to play.";
   }
 
   function fileName(url) {
     return String(url || "").split(/[?#]/)[0].split("/").pop();
   }
 
-  document.addEventListener("securitypolicyviolation", function (event) {
-    var name = fileName(event.blockedURI);
-    if (event.blockedURI === "wasm-eval" || event.blockedURI === "eval" || name === "qx.wasm") {
-      blocked.wasm = true;
-      fail(blocks("its WebAssembly (qx.wasm)"), event.violatedDirective, "policy");
-    } else if (name === "qx.js") {
-      fail(blocks("its script (qx.js)"), event.violatedDirective, "policy");
-    } else if (name === "qx-sw.js" || /^(worker-src|trusted-types|require-trusted-types-for)/.test(event.violatedDirective)) {
-      note("Qx plays, but the site's security policy keeps it from being saved for playing offline.");
-    }
-  });
-
-  // A frame sandboxed without allow-same-origin has an origin of its own that
-  // matches no site: the game's files then come only from a server that
-  // shares them with any origin.
-  var opaqueOrigin = window.origin === "null";
+  // Anything thrown and not caught, and what the host's security policy
+  // refuses of the game, which is named.
+  function listenForFailures() {
+    window.addEventListener("error", function (event) {
+      if (event.target === window) {
+        fail(somethingWentWrong(), event.error || event.message, INSIDE);
+      }
+    }, true);
+    window.addEventListener("unhandledrejection", function (event) {
+      fail(somethingWentWrong(), event.reason, INSIDE);
+    });
+    document.addEventListener("securitypolicyviolation", function (event) {
+      var name = fileName(event.blockedURI);
+      if (event.blockedURI === "wasm-eval" || event.blockedURI === "eval" || name === "qx.wasm") {
+        fail(blocks("its WebAssembly (qx.wasm)"), event.violatedDirective, POLICY);
+      } else if (name === "qx.js") {
+        fail(blocks("its script (qx.js)"), event.violatedDirective, POLICY);
+      } else if (name === "qx-sw.js" || /^(worker-src|trusted-types|require-trusted-types-for)/.test(event.violatedDirective)) {
+        note("Qx plays, but the site's security policy keeps it from being saved for playing offline.");
+      }
+    });
+  }
 
   // --- The keyboard. The game hears its keys on the canvas alone, so only
   // while the canvas has focus; there they never scroll the page, before
   // the game has started and after it has ended as well as during it. Every
   // other key, any key held with Ctrl, Alt or Meta, and every key pressed
-  // elsewhere on the page keep their meaning in the browser.
+  // elsewhere on the page keep their meaning in the browser; a printable
+  // character reaches the game too (it asks for a frame), as on the desktop.
 
-  canvas.addEventListener("keydown", function (event) {
-    if (KEYS.hasOwnProperty(event.key) && !event.ctrlKey && !event.altKey && !event.metaKey) {
+  function listenToCanvas() {
+    canvas.addEventListener("keydown", function (event) {
+      if (event.ctrlKey || event.altKey || event.metaKey) {
+        return;
+      }
+      if (KEYS.hasOwnProperty(event.key)) {
+        event.preventDefault();
+        press(KEYS[event.key]);
+      } else if (event.key.length === 1 && event.key >= " " && event.key < "\x7f") {
+        press([event.key.charCodeAt(0), false]);
+      }
+    });
+    canvas.addEventListener("contextmenu", function (event) {
       event.preventDefault();
-    }
-  });
-  canvas.addEventListener("contextmenu", function (event) {
-    event.preventDefault();
-  });
+    });
+
+    // A lost WebGL context (the browser reset its graphics, or took the
+    // context back for another page): the game stops ticking and hearing
+    // keys and says how to get the picture back. The loss is claimed (its
+    // default prevented), so that the browser may give the context back, but
+    // the GL emulation's buffers and programs went with it: only a reload
+    // draws again.
+    canvas.addEventListener("webglcontextlost", function (event) {
+      event.preventDefault();
+      if (pictureLost) {
+        return;
+      }
+      ended = pictureLost = true;
+      if (Module.pauseMainLoop) {
+        Module.pauseMainLoop();
+      }
+      fail("Qx lost its picture: the browser reset its graphics. Reload the page to play again.",
+           "webglcontextlost", INSIDE);
+    });
+  }
 
   // Full screen is offered only where the browser can put an element there.
   // Only the API the browser has is asked: in a frame that does not allow
   // full screen, WebKit logs an error for each asking.
-  var stage = document.getElementById("qx-stage");
-  if (!(stage.requestFullscreen ? document.fullscreenEnabled
-                                : stage.webkitRequestFullscreen && document.webkitFullscreenEnabled)) {
-    document.documentElement.classList.add("qx-no-full-screen");
+  function offerFullScreen() {
+    if (!(stage.requestFullscreen ? document.fullscreenEnabled
+                                  : stage.webkitRequestFullscreen && document.webkitFullscreenEnabled)) {
+      document.documentElement.classList.add("qx-no-full-screen");
+    }
   }
-
-  // --- What the game needs of the browser.
-  // WebGL is checked with the game's own context, made on its canvas with
-  // what the toolkit asks for (a depth buffer, no alpha, no stencil, no
-  // antialiasing): the toolkit is given this same context back, so the check
-  // costs no second context. It is made once both files are in, just before
-  // the game starts, where the toolkit would make it: a WebGL canvas on the
-  // page's first paint costs that paint several milliseconds of compositing
-  // for an empty picture. A browser without WebGL at all is told at once.
-
-  var NO_WEBGL = "Qx needs WebGL to draw, which this browser does not have or has turned off. " +
-                 "Turn on hardware acceleration in its settings, or try another browser.";
-
-  function hasWebGL() {
-    return !!canvas.getContext("webgl", { alpha: false, antialias: false, depth: true, stencil: false });
-  }
-
-  // A lost WebGL context (the browser reset its graphics, or took the
-  // context back for another page): the game stops ticking and hearing keys
-  // and says how to get the picture back. The loss is claimed (its default
-  // prevented), so that the browser may give the context back, but the GL
-  // emulation's buffers and programs went with it: only a reload draws again.
-  var pictureLost = false;
-  canvas.addEventListener("webglcontextlost", function (event) {
-    event.preventDefault();
-    if (pictureLost) {
-      return;
-    }
-    pictureLost = true;
-    if (Module.pauseMainLoop) {
-      Module.pauseMainLoop();
-    }
-    fail("Qx lost its picture: the browser reset its graphics. Reload the page to play again.",
-         "webglcontextlost");
-  });
-  window.addEventListener("keydown", function (event) {
-    if (pictureLost && event.target === canvas) {
-      event.stopImmediatePropagation();
-      if (KEYS.hasOwnProperty(event.key)) {
-        event.preventDefault();
-      }
-    }
-  }, true);
 
   // --- Loading: qx.js, which the page loads by its own script element, and
   // qx.wasm, fetched here so that its bytes are counted and it compiles as it
@@ -192,10 +296,6 @@
   // frame. A screen reader reads a status line out at each change: while
   // the count moves, the status line is not read out, and a line for
   // screen readers alone says the count at each quarter of the total.
-
-  var JS_BYTES = @QX_JS_BYTES@, WASM_BYTES = @QX_WASM_BYTES@;
-  var loadedBytes = 0, toldStep = -1;
-  var readersLine = document.getElementById("qx-loading");
 
   function showProgress() {
     if (!started && !failure) {
@@ -235,32 +335,29 @@
     return "Qx could not load " + name + ": the connection failed. Check the connection and reload the page.";
   }
 
-  var DAMAGED = "Qx could not load qx.wasm: the file is damaged. Reload the page; if that does not help, " +
-                "this site's copy of the game is broken.";
-
-  // What kept the game from loading: the line to show and what the browser said.
-  class LoadError extends Error {
-    constructor(line, detail) {
-      super(line);
-      this.name = "LoadError";
-      this.detail = detail;
+  // qx.wasm that arrived whole and would not compile or instantiate: refused
+  // by the page's security policy, or damaged. The policy is asked by
+  // compiling the smallest module there is, which only a refusal fails.
+  function unusableWasm(problem) {
+    try {
+      new WebAssembly.Module(new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
+    } catch (refused) {
+      return new LoadError(blocks("its WebAssembly (qx.wasm)"), problem, POLICY);
     }
-  }
-
-  // A WebAssembly refused by the page's security policy, not a damaged one:
-  // the violation's event may come before or after the failure.
-  function refusedByPolicy(problem) {
-    return blocked.wasm || /Content.Security|CSP|unsafe-eval|wasm-eval/i.test(String(problem && problem.message));
+    return new LoadError("Qx could not load qx.wasm: the file is damaged. Reload the page; if that does not help, " +
+                         "this site's copy of the game is broken.", problem, LOAD);
   }
 
   // qx.wasm as a response whose bytes are counted into the progress as they
   // pass, compiled; a failure rejects with a LoadError: the connection's or
-  // the server's, the policy's, or a damaged file.
+  // the server's, the policy's, or a damaged file. (A fetch the policy
+  // refuses fails as a lost connection does; its violation's event names
+  // the policy over it.)
   function compileWasm() {
     var arrived = false, lost = false;
     return fetch("qx.wasm").then(function (response) {
       if (!response.ok) {
-        throw new LoadError(cannotLoad("qx.wasm", (response.status + " " + response.statusText).trim()));
+        throw new LoadError(cannotLoad("qx.wasm", (response.status + " " + response.statusText).trim()), null, LOAD);
       }
       arrived = true;
       var reader = response.body.getReader();
@@ -286,10 +383,7 @@
       if (problem instanceof LoadError) {
         throw problem;
       }
-      if (refusedByPolicy(problem)) {
-        throw new LoadError(blocks("its WebAssembly (qx.wasm)"), problem);
-      }
-      throw new LoadError(arrived && !lost ? DAMAGED : cannotLoad("qx.wasm"), problem);
+      throw arrived && !lost ? unusableWasm(problem) : new LoadError(cannotLoad("qx.wasm"), problem, LOAD);
     });
   }
 
@@ -297,12 +391,11 @@
   // tick (a trap or an exception in the game's start) is the game's fault,
   // told in the page's own words, never the browser's.
   function loadFailed(problem) {
-    if (!(problem instanceof LoadError)) {
-      fail(somethingWentWrong(), problem);
-      return;
+    if (problem instanceof LoadError) {
+      fail(problem.message, problem.detail || problem, problem.kind);
+    } else {
+      fail(somethingWentWrong(), problem, INSIDE);
     }
-    var policy = problem.message.indexOf(POLICY) === 0;
-    fail(problem.message, problem.detail || problem, policy ? "policy" : "load");
   }
 
   // qx.js, loaded by the page's own element after this script: its bytes
@@ -312,40 +405,51 @@
   // for its WebAssembly by then is one whose script never ran, and the
   // server is asked what it says of the file. (An element's load event
   // never reaches the window, so the script's own element is listened to.)
-  var runtimeRan = false; // qx.js has asked for its WebAssembly
-  var gameScript = [].filter.call(document.scripts, function (script) {
-    return fileName(script.src) === "qx.js";
-  })[0];
-  if (gameScript) {
-    gameScript.addEventListener("load", function () {
-      loadedBytes += JS_BYTES;
-      showProgress();
-    });
-  }
-  window.addEventListener("load", function (event) {
-    if (event.target === document && !runtimeRan && !failure) {
-      scriptFailed();
+  function watchScript() {
+    var gameScript = [].filter.call(document.scripts, function (script) {
+      return fileName(script.src) === "qx.js";
+    })[0];
+    if (gameScript) {
+      gameScript.addEventListener("load", function () {
+        loadedBytes += JS_BYTES;
+        showProgress();
+      });
     }
-  }, true);
+    window.addEventListener("load", function (event) {
+      if (event.target === document && !runtimeRan && !failure) {
+        scriptFailed();
+      }
+    }, true);
+  }
+
   function scriptFailed() {
     if (location.protocol === "file:") {
-      fail(cannotLoad("qx.js"), "qx.js", "load");
+      fail(cannotLoad("qx.js"), "qx.js", LOAD);
       return;
     }
     fetch("qx.js", { method: "HEAD", cache: "no-store" }).then(function (response) {
       if (!response.ok) {
-        throw new LoadError(cannotLoad("qx.js", (response.status + " " + response.statusText).trim()));
+        throw new LoadError(cannotLoad("qx.js", (response.status + " " + response.statusText).trim()), null, LOAD);
       }
       // The file is there: the page's security policy refused it.
-      throw new LoadError(blocks("its script (qx.js)"));
+      throw new LoadError(blocks("its script (qx.js)"), null, POLICY);
     }, function (problem) {
-      throw new LoadError(cannotLoad("qx.js"), problem);
+      throw new LoadError(cannotLoad("qx.js"), problem, LOAD);
     }).catch(loadFailed);
   }
 
-  // The runtime asks for the WebAssembly's instance with its imports; it
-  // comes once both the module and the imports are there.
-  function start() {
+  // qx.js watched, qx.wasm fetched; the runtime asks for the WebAssembly's
+  // instance with its imports, which it gets once both the module and the
+  // imports are there. WebGL is checked with the game's own context, made
+  // on its canvas with what the toolkit asks for (a depth buffer, no alpha,
+  // no stencil, no antialiasing): the toolkit is given this same context
+  // back, so the check costs no second context. It is made once both files
+  // are in, just before the game starts, where the toolkit would make it: a
+  // WebGL canvas on the page's first paint costs that paint several
+  // milliseconds of compositing for an empty picture. (A browser without
+  // WebGL at all is told at once.)
+  function startGame() {
+    watchScript();
     var imports = new Promise(function (resolve) {
       Module.instantiateWasm = function (given, receiveInstance) {
         runtimeRan = true;
@@ -357,16 +461,15 @@
       if (failure) {
         return;
       }
-      if (!hasWebGL()) {
-        fail(NO_WEBGL);
+      if (!canvas.getContext("webgl", { alpha: false, antialias: false, depth: true, stencil: false })) {
+        fail(NO_WEBGL, null, BROWSER);
         return;
       }
       return WebAssembly.instantiate(ready[0], ready[1][0]).then(ready[1][1], function (problem) {
-        throw new LoadError(refusedByPolicy(problem) ? blocks("its WebAssembly (qx.wasm)") : DAMAGED, problem);
+        throw unusableWasm(problem);
       });
     }).catch(loadFailed);
   }
-
   // --- After the first frame: what the game plays on without.
 
   // The service worker keeps the game for playing offline. A frame
@@ -434,57 +537,4 @@
       }
     }).createScriptURL("qx-sw.js");
   }
-
-  // --- The game's runtime.
-
-  var Module = window.Module = {
-    canvas: canvas,
-    // The game runs until Esc ends it, whether or not its loop is running.
-    noExitRuntime: true,
-    print: function (text) { console.log(text); },
-    printErr: function (text) { console.warn(text); },
-    // Called after every tick; the first one has drawn the first frame.
-    postMainLoop: function () {
-      started = true;
-      Module.postMainLoop = undefined;
-      if (!failure) {
-        showStatus("", false);
-      }
-      // Once the first frame is on the screen (a task queued now would still
-      // come before the browser shows it).
-      requestAnimationFrame(function () { setTimeout(keepForOffline, 0); });
-    },
-    onExit: function (code) {
-      window.qxExitCode = code;
-      page.classList.remove("live");
-      if (!failure) {
-        showStatus("The game is over. Reload the page to play again.", false);
-      }
-    },
-    onAbort: function (what) {
-      fail(somethingWentWrong(), what);
-    },
-    // For the page's devices: the game's keys, and a short line.
-    qxKeys: KEYS,
-    qxNote: note
-  };
-
-  if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
-    fail("Qx needs WebAssembly, which this browser does not have or has turned off. " +
-         "Try a current Firefox, Chrome, Edge or Safari.");
-  } else if (!window.WebGLRenderingContext) {
-    fail(NO_WEBGL);
-    // The runtime is given no instance, so that it never starts.
-    Module.instantiateWasm = function () {
-      return {};
-    };
-  } else {
-    start();
-    showProgress();
-  }
-  // Only once the WebAssembly is asked for: giving the canvas the focus lays
-  // the page out. The overlay that tells how to give the focus back is
-  // offered from then on.
-  canvas.focus();
-  document.getElementById("overlay").hidden = false;
 })();

@@ -118,9 +118,10 @@ struct InputHandlers {
 
 // Calls `handlers` for the input the game's window receives from now on,
 // in place of any given before; empty handlers stop all input. On a desktop
-// freeglut's callbacks serve them. In a web page they hear the canvas alone,
-// while it has the keyboard, and never a key held with Ctrl, Alt or Meta, so
-// that every other part of the page and the browser's own keys keep theirs.
+// freeglut's callbacks serve them. In a web page they hear the canvas alone:
+// its mouse buttons, and the keys the page hands on while the canvas has the
+// keyboard, never one held with Ctrl, Alt or Meta, so that every other part
+// of the page and the browser's own keys keep theirs.
 void listenForInput(const InputHandlers& handlers);
 
 // --- The event loop

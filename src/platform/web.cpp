@@ -4,9 +4,6 @@
 #include <emscripten/html5.h>
 #include <unistd.h>
 
-#include <cstring>
-
-#include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "platform/toolkit.h"
 
@@ -14,74 +11,16 @@
 //
 // The web toolkit would listen on the whole window and cancel the browser's
 // own use of every key and click once one of its callbacks is set; none is.
-// The game hears the canvas alone, while it has focus, never a key held with
-// Ctrl, Alt or Meta, and cancels the defaults (scrolling) of its own keys
-// only: the arrows, space and Esc.
+// The page owns the keyboard (share/web/qx-loader.js): it hears the canvas
+// alone, cancels the defaults of the game's keys only and hands each key to
+// the game through qxPressKey and qxPressSpecialKey below, by the codes of
+// key_codes.h. The mouse's buttons are heard here.
 
 namespace {
 
 constexpr char kCanvas[] = "#canvas";
 
-// The printable ASCII characters, from space to the one before Delete.
-constexpr unsigned char kFirstPrintable = ' ';
-constexpr unsigned char kDelete = 127;
-
 InputHandlers listened;
-
-// GLUT's code of one of the arrows, or 0 for any other key.
-int arrowCode(const char* key) {
-    struct Arrow {
-        const char* name;
-        int code;
-    };
-    static constexpr Arrow kArrows[] = {
-        {"ArrowLeft", kLeftKey},
-        {"ArrowRight", kRightKey},
-        {"ArrowUp", kUpKey},
-        {"ArrowDown", kDownKey},
-    };
-    for (const Arrow& arrow : kArrows) {
-        if (std::strcmp(key, arrow.name) == 0) {
-            return arrow.code;
-        }
-    }
-    return 0;
-}
-
-// GLUT's character for Esc or a printable ASCII character, or 0 for
-// any other key.
-unsigned char characterCode(const char* key) {
-    if (std::strcmp(key, "Escape") == 0) {
-        return kEscapeKey;
-    }
-    const auto first = static_cast<unsigned char>(key[0]);
-    if (first >= kFirstPrintable && first < kDelete && key[1] == '\0') {
-        return first;
-    }
-    return 0;
-}
-
-bool isGameKey(unsigned char character) {
-    return character == kSpaceKey || character == kEscapeKey;
-}
-
-// Hands a key to the game's handlers and cancels the default of the game's
-// own keys; leaves every other key's default to the browser. The pointer's
-// place is not tracked: the game's handlers do not use it.
-EM_BOOL onKeyDown(int /*eventType*/, const EmscriptenKeyboardEvent* event, void* /*userData*/) {
-    if (event->ctrlKey || event->altKey || event->metaKey) {
-        return EM_FALSE;
-    }
-    if (const int arrow = arrowCode(event->key); arrow != 0 && listened.specialKey != nullptr) {
-        listened.specialKey(arrow, 0, 0);
-        return EM_TRUE;
-    }
-    if (const unsigned char character = characterCode(event->key); character != 0 && listened.key != nullptr) {
-        listened.key(character, 0, 0);
-        return isGameKey(character) ? EM_TRUE : EM_FALSE;
-    }
-    return EM_FALSE;
-}
 
 // Buttons on the canvas reach the handler; the browser still does what it
 // does with a click, focusing the canvas among other things.
@@ -96,15 +35,12 @@ EM_BOOL onMouseButton(int eventType, const EmscriptenMouseEvent* event, void* /*
 }  // namespace
 
 // Registering a listener adds one beside those already there, so the old
-// ones go first; the canvas is listened to while a handler wants it.
+// ones go first; the canvas is listened to while a handler wants it. The
+// keys reach the handlers through the page's calls below.
 void listenForInput(const InputHandlers& handlers) {
     listened = handlers;
-    emscripten_set_keydown_callback(kCanvas, nullptr, EM_FALSE, nullptr);
     emscripten_set_mousedown_callback(kCanvas, nullptr, EM_FALSE, nullptr);
     emscripten_set_mouseup_callback(kCanvas, nullptr, EM_FALSE, nullptr);
-    if (listened.key != nullptr || listened.specialKey != nullptr) {
-        emscripten_set_keydown_callback(kCanvas, nullptr, EM_FALSE, onKeyDown);
-    }
     if (listened.mouse != nullptr) {
         emscripten_set_mousedown_callback(kCanvas, nullptr, EM_FALSE, onMouseButton);
         emscripten_set_mouseup_callback(kCanvas, nullptr, EM_FALSE, onMouseButton);
@@ -153,8 +89,9 @@ void requestQuit() {
 // --- The page
 //
 // What the page's script may ask of the running game: the ticks so far, the
-// viewport fitted to the canvas's buffer, and the game's keys pressed by its
-// touch controls and gamepads. These are the only names the script calls.
+// viewport fitted to the canvas's buffer, and the keys pressed on the canvas
+// or by its touch controls and gamepads. These are the only names the
+// script calls.
 
 namespace {
 
@@ -177,8 +114,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qxFitViewport(int width, int height) {
     glViewport(0, 0, width, height);
 }
 
-// One of the game's keyboard keys (space, for the page's Launch), as
-// GLUT reports it. Nothing once the game has ended.
+// A keyboard key (Esc, space, any printable ASCII character) as GLUT
+// reports it: by its character. Nothing once the game has ended.
 extern "C" EMSCRIPTEN_KEEPALIVE void qxPressKey(int key) {
     if (const auto handler = listened.key) {
         handler(static_cast<unsigned char>(key), 0, 0);

@@ -19,6 +19,8 @@ let page = null;
 let target = null;
 let consoleSeen = [];
 const touches = new Map();
+// Who waits for the value the benchmark's page reports (see "measure").
+let reported = null;
 
 function remember(level, message) {
   consoleSeen.push({ level: level, message: message });
@@ -64,6 +66,30 @@ const operations = {
       await page.evaluate((target) => { window.location.href = target; }, url);
     }
     return null;
+  },
+
+  // For the web benchmark: `source` run in every page before its own
+  // scripts, with a function `name` there that hands its one argument to
+  // the next "measure".
+  async watch(source, name) {
+    await page.exposeFunction(name, (value) => {
+      if (reported) reported(value);
+    });
+    await page.evaluateOnNewDocument(source);
+    return null;
+  },
+
+  // Opens `url` from a blank page and gives what its page hands to the
+  // watch's function: the driver waits on the page's own word, asking the
+  // page nothing meanwhile.
+  async measure(url) {
+    target = page;
+    await page.goto("about:blank", { waitUntil: "load" });
+    const value = new Promise((resolve) => { reported = resolve; });
+    await page.goto(url, { waitUntil: "load" });
+    const result = await value;
+    reported = null;
+    return result;
   },
 
   async evaluate(expression) {

@@ -520,10 +520,10 @@ def minibrowser():
 class Firefox(Engine):
     name = "firefox"
 
-    # What a browser lacks, by its preferences.
+    # What a browser lacks, by its preferences; `prefs` gives more of them.
     LACKING = {"webassembly": {"javascript.options.wasm": False}, "webgl": {"webgl.disabled": True}}
 
-    def __init__(self, density=1, touch=False, gpu_process=False, lacking=None, page_load="normal"):
+    def __init__(self, density=1, touch=False, gpu_process=False, lacking=None, page_load="normal", prefs=None):
         self.page_load = page_load
         tools = os.environ.get("QX_WEB_TOOLS", os.path.join(REPO, "build", "web-tools"))
         self._x = XServer(1000 * density, 1000 * density)
@@ -537,7 +537,7 @@ class Firefox(Engine):
             self._replies = queue.Queue()
             self._reader = threading.Thread(target=self._read, daemon=True)
             self._reader.start()
-            prefs = {
+            extra_prefs, prefs = prefs, {
                 # A profile that asks nothing and fetches nothing of its own.
                 "browser.shell.checkDefaultBrowser": False, "datareporting.policy.dataSubmissionEnabled": False,
                 "app.update.enabled": False, "browser.startup.homepage_override.mstone": "ignore",
@@ -551,6 +551,7 @@ class Firefox(Engine):
             }
             if lacking:
                 prefs.update(self.LACKING[lacking])
+            prefs.update(extra_prefs or {})
             if density != 1:
                 prefs["layout.css.devPixelsPerPx"] = str(density)
             if touch:
