@@ -4,9 +4,9 @@
 //
 // With a count N as its argument it clears to white from the N-th frame on,
 // so that a watcher can tell when N frames have been drawn.
-#include <GL/freeglut.h>
-
 #include <cstdlib>
+
+#include "reference_frame.h"
 
 namespace {
 
@@ -30,15 +30,10 @@ void onKey(unsigned char key, int, int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(600, 600);
-    glutInitWindowPosition(0, 0);
-    glutInit(&argc, argv);
+    reference::openGameWindow(argc, argv);
     if (argc > 1) {
         framesBeforeWhite = std::strtoul(argv[1], nullptr, 10);
     }
-    glutCreateWindow("Qx");
-    glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
     glutDisplayFunc(drawFrame);
     glutIdleFunc(drawFrame);
     glutKeyboardFunc(onKey);

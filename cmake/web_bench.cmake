@@ -7,7 +7,7 @@
 function(qx_web_bench_page target name)
   add_executable(${target} EXCLUDE_FROM_ALL ${ARGN})
   target_link_libraries(${target} PRIVATE qx_options qx_toolkit)
-  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src")
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/bench")
   set_target_properties(${target} PROPERTIES SUFFIX ".html" OUTPUT_NAME ${name}
                         RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/${name}-page")
   set(shell "${PROJECT_SOURCE_DIR}/bench/web/shell.html")

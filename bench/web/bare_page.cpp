@@ -3,7 +3,7 @@
 // the game's page does.
 #include <emscripten.h>
 
-#include "platform/toolkit.h"
+#include "reference_frame.h"
 
 namespace {
 
@@ -15,12 +15,7 @@ void drawFrame() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(600, 600);
-    glutInitWindowPosition(0, 0);
-    glutInit(&argc, argv);
-    glutCreateWindow("Qx");
-    glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
+    reference::openGameWindow(argc, argv);
     glutDisplayFunc(drawFrame);
     emscripten_set_main_loop(drawFrame, 0, 1);
     return 0;
