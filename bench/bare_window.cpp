@@ -21,12 +21,6 @@ void drawFrame() {
     glutSwapBuffers();
 }
 
-void onKey(unsigned char key, int, int) {
-    if (key == 27) {
-        glutLeaveMainLoop();
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,7 +30,7 @@ int main(int argc, char** argv) {
     }
     glutDisplayFunc(drawFrame);
     glutIdleFunc(drawFrame);
-    glutKeyboardFunc(onKey);
+    glutKeyboardFunc(reference::endOnEscape);
     glutMainLoop();
     return 0;
 }

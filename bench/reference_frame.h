@@ -81,4 +81,14 @@ inline void drawGameFrame() {
     glutSwapBuffers();
 }
 
+#if !defined(QX_PLATFORM_WEB)
+// The keyboard callback of a desktop reference: Esc ends it, as it ends the
+// game.
+inline void endOnEscape(unsigned char key, int, int) {
+    if (key == 27) {
+        glutLeaveMainLoop();
+    }
+}
+#endif
+
 }  // namespace reference

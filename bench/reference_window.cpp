@@ -4,22 +4,12 @@
 // from what drawing its frame costs the renderer.
 #include "reference_frame.h"
 
-namespace {
-
-void onKey(unsigned char key, int, int) {
-    if (key == 27) {
-        glutLeaveMainLoop();
-    }
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     reference::openGameWindow(argc, argv);
     reference::setUpGameView();
     glutDisplayFunc(reference::drawGameFrame);
     glutIdleFunc(reference::drawGameFrame);
-    glutKeyboardFunc(onKey);
+    glutKeyboardFunc(reference::endOnEscape);
     glutMainLoop();
     return 0;
 }
