@@ -12,26 +12,22 @@ void listenForInput(const InputHandlers& handlers) {
 
 namespace {
 
-// The idle callback's tick, and whether the window has its late labels.
+// The idle callback's tick.
 void (*idleTick)() = nullptr;
-bool labelledAfterFirstFrame = false;
 
 // The first idle tick, and then, with its frame out, the labels that would
 // have held that frame up; the tick alone from then on.
 void firstIdleTick() {
-    idleTick();
     glutIdleFunc(idleTick);
-    if (!labelledAfterFirstFrame) {
-        labelledAfterFirstFrame = true;
-        labelWindowAfterFirstFrame();
-    }
+    idleTick();
+    labelWindowAfterFirstFrame();
 }
 
 }  // namespace
 
 void tickWhenIdle(void (*tick)()) {
     idleTick = tick;
-    glutIdleFunc(tick == nullptr || labelledAfterFirstFrame ? tick : firstIdleTick);
+    glutIdleFunc(tick == nullptr ? nullptr : firstIdleTick);
 }
 
 void runEventLoop() {

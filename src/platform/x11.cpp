@@ -148,20 +148,22 @@ extern const std::size_t kWindowIconLength;
 
 namespace {
 
-// The window labelCurrentWindow labelled, for its later labels.
-Display* labelledDisplay = nullptr;
-Window labelledWindow = 0;
+// The window of the current OpenGL context, the game's only one, and its
+// display; false when no context is current.
+bool currentWindow(Display*& display, Window& window) {
+    display = glXGetCurrentDisplay();
+    window = glXGetCurrentDrawable();
+    return display != nullptr && window != 0;
+}
 
 }  // namespace
 
 void labelCurrentWindow() {
-    Display* display = glXGetCurrentDisplay();
-    const GLXDrawable window = glXGetCurrentDrawable();
-    if (display == nullptr || window == 0) {
+    Display* display = nullptr;
+    Window window = 0;
+    if (!currentWindow(display, window)) {
         return;
     }
-    labelledDisplay = display;
-    labelledWindow = window;
 
     // Xlib takes the names as writable strings but does not change them.
     char instance[sizeof kWindowInstanceName];
@@ -176,7 +178,9 @@ void labelCurrentWindow() {
 }
 
 void labelWindowAfterFirstFrame() {
-    if (labelledDisplay == nullptr) {
+    Display* display = nullptr;
+    Window window = 0;
+    if (!currentWindow(display, window)) {
         return;
     }
     // Both properties' names in one round trip.
@@ -184,18 +188,18 @@ void labelWindowAfterFirstFrame() {
     char iconName[] = "_NET_WM_ICON";
     char* names[] = {pidName, iconName};
     Atom atoms[std::size(names)] = {};
-    if (XInternAtoms(labelledDisplay, names, static_cast<int>(std::size(names)), False, atoms) == 0) {
+    if (XInternAtoms(display, names, static_cast<int>(std::size(names)), False, atoms) == 0) {
         return;
     }
     const long pid = static_cast<long>(getpid());
-    XChangeProperty(labelledDisplay, labelledWindow, atoms[0], XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(display, window, atoms[0], XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     // Its icon, for a desktop that knows the window by nothing else. Xlib
     // takes 32-bit items as longs; the copy is made after the first frame.
     const std::vector<long> icon(kWindowIcon, kWindowIcon + kWindowIconLength);
-    XChangeProperty(labelledDisplay, labelledWindow, atoms[1], XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(display, window, atoms[1], XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
-    XFlush(labelledDisplay);
+    XFlush(display);
 }
 
 void requestQuit() {
